@@ -1,0 +1,33 @@
+#pragma once
+// Conversion of one number token. The error position is 0 for a valid token, nonzero (the
+// 1-based offset of the offending byte, or length + 1 where a byte is missing) otherwise.
+
+#include <cstdint>
+
+#include "runtime/Extended.h"
+
+namespace curves {
+
+inline constexpr int32_t IntegerTokenLimit = 32;
+inline constexpr int32_t RealTokenLimit = 64;
+
+struct IntegerParse {
+  int32_t value;
+  int32_t errorPosition;
+};
+struct RealParse {
+  Extended value;
+  int32_t errorPosition;
+};
+
+// Decimal with an optional sign, in the signed 32-bit range; or hexadecimal after "$", "x",
+// "X", "0x" or "0X" (no sign), at most 8 significant digits, read as a two's-complement
+// pattern: "$FFFFFFFF" is -1.
+IntegerParse ParseInteger(const char* token, int32_t length);
+
+// [sign] digits [. digits] [(E|e) [sign] digits]; the mantissa may have no digits (".", "e5"
+// read as 0). The mantissa is accumulated digit by digit in extended precision, then scaled
+// by 10^(exponent - fraction digits). A negative sign applies to zero too.
+RealParse ParseReal(const char* token, int32_t length);
+
+}  // namespace curves

@@ -1,0 +1,3 @@
+#include "runtime/TopLevel.h"
+
+int main() { return curves::RunProgram(); }

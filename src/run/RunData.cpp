@@ -1,0 +1,7 @@
+#include "run/RunData.h"
+
+namespace curves {
+
+RunData Store{};
+
+}  // namespace curves

@@ -1,0 +1,55 @@
+#include "runtime/Errors.h"
+
+#include <cstring>
+
+#include "runtime/DecimalText.h"
+
+namespace curves {
+
+namespace {
+
+struct IoMessage {
+  int32_t code;
+  const char* text;
+};
+
+// Searched in order; a code not listed gets the generic text.
+constexpr IoMessage IoMessages[] = {
+    {2, "File not found"},          {3, "Invalid filename"},
+    {4, "Too many open files"},     {5, "File access denied"},
+    {100, "Read beyond end of file"}, {101, "Disk full"},
+    {106, "Invalid numeric input"},
+};
+
+void CopyMessage(char* out, const char* text) {
+  std::size_t n = std::strlen(text);
+  if (n > Exception::MessageCapacity - 1) n = Exception::MessageCapacity - 1;
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
+}  // namespace
+
+Exception::Exception(const char* message, const void* address) noexcept : address_(address) {
+  CopyMessage(message_, message);
+}
+
+void FormatIoMessage(int32_t ioCode, char* out) {
+  for (const IoMessage& m : IoMessages) {
+    if (m.code == ioCode) {
+      CopyMessage(out, m.text);
+      return;
+    }
+  }
+  static constexpr char Prefix[] = "I/O error ";
+  std::memcpy(out, Prefix, sizeof Prefix - 1);
+  int n = FormatDecimal(ioCode, out + sizeof Prefix - 1);
+  out[sizeof Prefix - 1 + static_cast<std::size_t>(n)] = '\0';
+}
+
+EInOutError::EInOutError(int32_t ioCode, const void* address) noexcept
+    : Exception("", address), ioCode_(ioCode) {
+  FormatIoMessage(ioCode, MessageBuffer());
+}
+
+}  // namespace curves

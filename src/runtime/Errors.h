@@ -1,0 +1,102 @@
+#pragma once
+// The error kinds of the run. Each object carries its message and the failure address: the
+// code address just after the call that raised it, or for a floating fault the address of the
+// faulting operation's check. Messages live in a fixed buffer, so building one allocates nothing.
+
+#include <cstdint>
+
+namespace curves {
+
+class Exception {
+ public:
+  static constexpr int MessageCapacity = 64;
+
+  Exception(const char* message, const void* address) noexcept;
+  virtual ~Exception() = default;
+  Exception(const Exception&) = default;
+  Exception& operator=(const Exception&) = default;
+
+  virtual const char* Name() const noexcept { return "Exception"; }
+  const char* Message() const noexcept { return message_; }
+  const void* Address() const noexcept { return address_; }
+
+ protected:
+  char* MessageBuffer() noexcept { return message_; }
+
+ private:
+  char message_[MessageCapacity];
+  const void* address_;
+};
+
+class EInOutError : public Exception {
+ public:
+  EInOutError(int32_t ioCode, const void* address) noexcept;
+  const char* Name() const noexcept override { return "EInOutError"; }
+  int32_t IoCode() const noexcept { return ioCode_; }
+
+ private:
+  int32_t ioCode_;
+};
+
+// Base of the kinds that a processor fault would produce. In this design they are raised by
+// software checks, so the platform's fault record is never present.
+class EExternal : public Exception {
+ public:
+  using Exception::Exception;
+  const char* Name() const noexcept override { return "EExternal"; }
+};
+
+class EIntError : public EExternal {
+ public:
+  using EExternal::EExternal;
+  const char* Name() const noexcept override { return "EIntError"; }
+};
+
+class EIntOverflow : public EIntError {
+ public:
+  explicit EIntOverflow(const void* address) noexcept : EIntError("Integer overflow", address) {}
+  const char* Name() const noexcept override { return "EIntOverflow"; }
+};
+
+class EMathError : public EExternal {
+ public:
+  using EExternal::EExternal;
+  const char* Name() const noexcept override { return "EMathError"; }
+};
+
+class EInvalidOp : public EMathError {
+ public:
+  explicit EInvalidOp(const void* address) noexcept
+      : EMathError("Invalid floating point operation", address) {}
+  const char* Name() const noexcept override { return "EInvalidOp"; }
+};
+
+class EZeroDivide : public EMathError {
+ public:
+  explicit EZeroDivide(const void* address) noexcept
+      : EMathError("Floating point division by zero", address) {}
+  const char* Name() const noexcept override { return "EZeroDivide"; }
+};
+
+class EOverflow : public EMathError {
+ public:
+  explicit EOverflow(const void* address) noexcept
+      : EMathError("Floating point overflow", address) {}
+  const char* Name() const noexcept override { return "EOverflow"; }
+};
+
+// Never raised: underflow is silent. The kind completes the family.
+class EUnderflow : public EMathError {
+ public:
+  explicit EUnderflow(const void* address) noexcept
+      : EMathError("Floating point underflow", address) {}
+  const char* Name() const noexcept override { return "EUnderflow"; }
+};
+
+// Writes the EInOutError message for a code into `out` (at least MessageCapacity bytes).
+void FormatIoMessage(int32_t ioCode, char* out);
+
+}  // namespace curves
+
+// The address just after the call of the function that uses it.
+#define CURVES_CALLER_ADDRESS() __builtin_extract_return_addr(__builtin_return_address(0))

@@ -1,0 +1,104 @@
+#pragma once
+// The extended real: every operation is one rounding to a 64-bit significand, to nearest with
+// ties to even, over the extended exponent range with gradual underflow. Faults are found by a
+// test of each result, not by the unit's flags or traps (an optimizing compiler may move those):
+//   invalid operation  a NaN from non-NaN operands (0/0, inf-inf, 0*inf, inf/inf, sqrt(-x))
+//   division by zero   a finite nonzero value over zero (inf/0 is an infinity, no fault)
+//   overflow           an infinite result from finite operands
+// and each raises its error at the operation. A comparison with a NaN operand is invalid too.
+
+#include <cstdint>
+
+#include "runtime/ExtendedBackend.h"
+#include "runtime/FloatFault.h"
+
+namespace curves {
+
+class Extended {
+ public:
+  using Backend = ExtendedBackend;
+  using Raw = Backend::Raw;
+
+  Extended() = default;  // trivial, like a built-in real; static storage starts at +0
+  // Widening is exact and needs no check.
+  constexpr Extended(double value) : raw_(value) {}
+  constexpr Extended(float value) : raw_(value) {}
+  constexpr Extended(int32_t value) : raw_(value) {}
+  static constexpr Extended FromInt64(int64_t value) { return FromRaw(static_cast<Raw>(value)); }
+  static constexpr Extended FromRaw(Raw raw) {
+    Extended e;
+    e.raw_ = raw;
+    return e;
+  }
+  // sign: 1 bit; exponent: biased, 15 bits; significand: 64 bits with the explicit integer bit.
+  static Extended FromFields(bool sign, uint16_t exponent, uint64_t significand) {
+    return FromRaw(Backend::FromFields(
+        static_cast<uint16_t>((sign ? 0x8000u : 0u) | (exponent & 0x7FFFu)), significand));
+  }
+
+  constexpr Raw ToRaw() const { return raw_; }
+  bool SignBit() const { return (Backend::SignAndExponent(raw_) & 0x8000u) != 0; }
+  uint16_t BiasedExponent() const {
+    return static_cast<uint16_t>(Backend::SignAndExponent(raw_) & 0x7FFFu);
+  }
+  uint64_t Significand() const { return Backend::Significand(raw_); }
+
+  bool IsNaN() const { return Backend::IsNaN(raw_); }
+  bool IsInf() const { return Backend::IsInf(raw_); }
+  bool IsFinite() const { return Backend::IsFinite(raw_); }
+  bool IsZero() const { return raw_ == 0; }
+
+  // Sign changes are exact and never fault.
+  Extended operator-() const { return FromRaw(-raw_); }
+  Extended Abs() const { return SignBit() ? -*this : *this; }
+
+  friend Extended operator+(Extended a, Extended b) {
+    return Checked(FloatOp::Add, a, b, Backend::Add(a.raw_, b.raw_));
+  }
+  friend Extended operator-(Extended a, Extended b) {
+    return Checked(FloatOp::Sub, a, b, Backend::Sub(a.raw_, b.raw_));
+  }
+  friend Extended operator*(Extended a, Extended b) {
+    return Checked(FloatOp::Mul, a, b, Backend::Mul(a.raw_, b.raw_));
+  }
+  friend Extended operator/(Extended a, Extended b) {
+    return Checked(FloatOp::Div, a, b, Backend::Div(a.raw_, b.raw_));
+  }
+  friend Extended Sqrt(Extended a) {
+    return Checked(FloatOp::Sqrt, a, a, Backend::Sqrt(a.raw_));
+  }
+
+  // Exact comparisons; an unordered pair is an invalid operation.
+  friend bool operator<(Extended a, Extended b) { return Ordered(a, b), a.raw_ < b.raw_; }
+  friend bool operator>(Extended a, Extended b) { return Ordered(a, b), a.raw_ > b.raw_; }
+  friend bool operator<=(Extended a, Extended b) { return Ordered(a, b), a.raw_ <= b.raw_; }
+  friend bool operator>=(Extended a, Extended b) { return Ordered(a, b), a.raw_ >= b.raw_; }
+  friend bool operator==(Extended a, Extended b) { return Ordered(a, b), a.raw_ == b.raw_; }
+  friend bool operator!=(Extended a, Extended b) { return Ordered(a, b), a.raw_ != b.raw_; }
+
+  // Bit-for-bit identity (tells -0 from +0 and compares NaNs); for tests and tables.
+  bool SameBits(Extended other) const {
+    return Significand() == other.Significand() &&
+           Backend::SignAndExponent(raw_) == Backend::SignAndExponent(other.raw_);
+  }
+
+ private:
+  static Extended Checked(FloatOp op, Extended a, Extended b, Raw result) {
+    // A finite result is never a fault; only the rare rest is classified out of line.
+    if (!Backend::IsFinite(result)) [[unlikely]] {
+      CheckFloatResult(op, Backend::IsNaN(a.raw_), Backend::IsFinite(a.raw_), a.raw_ == 0,
+                       Backend::IsNaN(b.raw_), Backend::IsFinite(b.raw_), b.raw_ == 0,
+                       Backend::IsNaN(result));
+    }
+    return FromRaw(result);
+  }
+  static void Ordered(Extended a, Extended b) {
+    if (Backend::IsNaN(a.raw_) || Backend::IsNaN(b.raw_)) [[unlikely]] {
+      RaiseUnorderedCompare();
+    }
+  }
+
+  Raw raw_;
+};
+
+}  // namespace curves

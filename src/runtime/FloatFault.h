@@ -1,0 +1,25 @@
+#pragma once
+// Classification of a non-finite result and the raise of the matching error. Kept out of line
+// so that the checked operations stay small; the failure address recorded is the return
+// address of these calls, that is the check in the statement that faulted.
+
+namespace curves {
+
+enum class FloatOp { Add, Sub, Mul, Div, Sqrt };
+
+// Called only for a NaN or infinite result. Raises EInvalidOp, EZeroDivide or EOverflow, or
+// returns when the result follows from non-finite operands without a fault (inf + 1, inf / 0).
+// For Sqrt the second operand repeats the first.
+[[gnu::noinline]] void CheckFloatResult(FloatOp op, bool aNaN, bool aFinite, bool aZero,
+                                        bool bNaN, bool bFinite, bool bZero, bool resultNaN);
+
+// A comparison with a NaN operand.
+[[noreturn, gnu::noinline]] void RaiseUnorderedCompare();
+
+// Overflow found outside an operation (the store into a 64-bit field).
+[[noreturn, gnu::noinline]] void RaiseFloatOverflow();
+
+// An invalid conversion (RoundToInt64 of an infinity or out of range).
+[[noreturn, gnu::noinline]] void RaiseInvalidConversion();
+
+}  // namespace curves

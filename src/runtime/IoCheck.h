@@ -1,0 +1,21 @@
+#pragma once
+// The latched I/O code and the two calls through which the run raises errors of its own.
+// File operations never raise: they store a code here and return; the statement's CheckIo
+// turns it into an EInOutError.
+
+#include <cstdint>
+
+namespace curves {
+
+// One per thread; 0 means no failure pending. A later failure replaces an earlier one, so a
+// check reports the last failure of its statement.
+extern thread_local int32_t LastIoCode;
+
+// Raises EInOutError for a stored code (and clears it); returns when none is stored. The
+// failure address is the return address of this call.
+[[gnu::noinline]] void CheckIo();
+
+// Raises EIntOverflow with the return address of this call as the failure address.
+[[noreturn, gnu::noinline]] void RaiseIntOverflow();
+
+}  // namespace curves

@@ -1,0 +1,7 @@
+#include "runtime/NumericEnvironment.h"
+
+namespace curves {
+
+void InitNumericEnvironment() { ExtendedBackend::InitUnit(); }
+
+}  // namespace curves
