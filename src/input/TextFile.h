@@ -45,6 +45,10 @@ void BindFileName(TextFile& file, const char* path);
 // On failure stores the platform's code and leaves the file closed.
 void OpenForReading(TextFile& file);
 
+// The close action of a named file: marks it closed, then releases the handle (the mode stays
+// closed when that fails). Gives 0 or the platform's code.
+int32_t CloseHandleAction(TextFile& file);
+
 // Writing: hands the waiting bytes over first (a failure there stores its code and leaves the
 // file open). Then runs the close action. 103 for a file not open.
 void CloseFile(TextFile& file);
