@@ -11,3 +11,11 @@ if(CURVES_SANITIZE)
   target_compile_options(curves_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
   target_link_options(curves_flags INTERFACE -fsanitize=address,undefined)
 endif()
+if(WIN32)
+  # 32-bit x86: 64-bit reals live in SSE registers, so each store of one really rounds to 53
+  # bits; an x87 register would keep the 64-bit significand the unit is set to. The extended
+  # real stays on the x87 unit.
+  target_compile_options(curves_flags INTERFACE -msse2 -mfpmath=sse)
+  # Linked whole, so that the program runs on a plain system with no compiler libraries.
+  target_link_options(curves_flags INTERFACE -static -static-libgcc -static-libstdc++)
+endif()

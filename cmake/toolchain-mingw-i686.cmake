@@ -1,0 +1,19 @@
+# Cross build for the 32-bit Windows console with MinGW-w64 (Debian: g++-mingw-w64-i686).
+#   cmake --preset windows
+# The win32 thread model is used: the program has one thread, and this variant needs no
+# threading library beside the system's own.
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(CURVES_MINGW_PREFIX i686-w64-mingw32 CACHE STRING "Target triple of the MinGW-w64 tools")
+find_program(CMAKE_CXX_COMPILER NAMES ${CURVES_MINGW_PREFIX}-g++-win32 ${CURVES_MINGW_PREFIX}-g++
+             REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${CURVES_MINGW_PREFIX}-windres)
+
+# Libraries and headers come from the target's sysroot only; programs from the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${CURVES_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,12 @@
+#include "input/InputFiles.h"
+
+namespace curves {
+
+namespace {
+// Zero-filled: mode None, no name, until BindFileName.
+TextFile sharedFile{};
+}  // namespace
+
+TextFile& SharedTextFile() { return sharedFile; }
+
+}  // namespace curves
