@@ -1,13 +1,16 @@
 # Cross build for the 32-bit Windows console with MinGW-w64 (Debian: g++-mingw-w64-i686).
 #   cmake --preset windows
-# The win32 thread model is used: the program has one thread, and this variant needs no
-# threading library beside the system's own.
+# The compilers of the posix thread model are used: GoogleTest needs std::mutex, which this
+# compiler version has only there. The threading library is linked in statically like the rest.
 
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
 set(CURVES_MINGW_PREFIX i686-w64-mingw32 CACHE STRING "Target triple of the MinGW-w64 tools")
-find_program(CMAKE_CXX_COMPILER NAMES ${CURVES_MINGW_PREFIX}-g++-win32 ${CURVES_MINGW_PREFIX}-g++
+find_program(CMAKE_CXX_COMPILER NAMES ${CURVES_MINGW_PREFIX}-g++-posix ${CURVES_MINGW_PREFIX}-g++
+             REQUIRED)
+# GoogleTest's own project enables C as well.
+find_program(CMAKE_C_COMPILER NAMES ${CURVES_MINGW_PREFIX}-gcc-posix ${CURVES_MINGW_PREFIX}-gcc
              REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${CURVES_MINGW_PREFIX}-windres)
 

@@ -39,7 +39,7 @@ def main():
         f.write(b"10000\r\n")
         for i in range(10000):
             x = rng.uniform(376.0, 784.0)
-            y = 1.02 * curve(x - 0.7) + rng.gauss(0.0, 0.004)
+            y = 1.08 * curve(x - 2.5) + rng.gauss(0.0, 0.01)
             if i % 7 == 0:
                 text = f"{x:.4f}  {y:.6E}"
             elif i % 11 == 0:

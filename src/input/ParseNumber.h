@@ -27,7 +27,10 @@ IntegerParse ParseInteger(const char* token, int32_t length);
 
 // [sign] digits [. digits] [(E|e) [sign] digits]; the mantissa may have no digits (".", "e5"
 // read as 0). The mantissa is accumulated digit by digit in extended precision, then scaled
-// by 10^(exponent - fraction digits). A negative sign applies to zero too.
+// by 10^(exponent - fraction digits). A negative sign applies to zero too. An exponent of
+// 1,000,000,000 or more saturates there, so it still gives +inf or 0 by its sign. An empty
+// token (or spaces alone) is invalid. An invalid token gives +0, never scaled.
+// Example: "-2.5e-3" gives -(25 / 10^4), each operation rounded to 64 bits.
 RealParse ParseReal(const char* token, int32_t length);
 
 }  // namespace curves

@@ -1,6 +1,9 @@
 #pragma once
 // The write side of TextFile. Bytes wait in the 128-byte buffer and reach the platform in
-// whole blocks as the buffer fills, the rest at CloseFile; each transfer is one write call.
+// whole blocks as the buffer fills, the rest at CloseFile; each transfer is one write call,
+// and a block whose write fails is lost. None of these raises: a failure stores its code in
+// LastIoCode, replacing any earlier one, and later writes go on as before until CheckIo.
+// A TextFile bound to the empty name is standard output and opens itself on its first write.
 
 #include <cstdint>
 
@@ -9,14 +12,23 @@
 
 namespace curves {
 
-// Creates the named file, or empties an existing one, for writing; an empty name takes the
-// process's standard output (never closed by CloseFile). 102 for a file never named.
+// Creates the named file, or empties an existing one, for writing (others may read it, not
+// write it); an open file is closed first. An empty name takes the process's standard output,
+// which CloseFile never closes. On a console every line is handed over at its end.
+// Stores 102 for a file never named; the platform's code, leaving the file closed, when the
+// file cannot be created; 105, with the handle closed, for a handle of unknown kind.
 void CreateForWriting(TextFile& file);
 
-void WriteInteger(TextFile& file, int32_t value);  // "-2147483648" .. "2147483647"
-void WriteReal(TextFile& file, Extended value);    // the 23-character real form
+// "0", "-1", "-2147483648": no padding, no plus sign.
+void WriteInteger(TextFile& file, int32_t value);
+// The 23-character real form of FormatReal.
+void WriteReal(TextFile& file, Extended value);
+// A byte that fills the buffer waits there until the next write or CloseFile.
 void WriteChar(TextFile& file, unsigned char byte);
+// The bytes as they stand; a text that fills the buffer exactly is handed over at once.
+// Stores 105 and writes nothing on a file not open for writing.
 void WriteText(TextFile& file, const char* text, int32_t length);
-void WriteLine(TextFile& file);  // CR LF, then the line-end action
+// CR LF, then the line-end action; 103 on a file not open for writing.
+void WriteLine(TextFile& file);
 
 }  // namespace curves

@@ -131,7 +131,7 @@ TEST_P(RunTest, ThirdResultFileThatCannotBeCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RunTest, ::testing::ValuesIn(AvailableTargets()),
-                         [](const ::testing::TestParamInfo<Target>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Target>& p) { return p.param.name; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RunTest);
 
 }  // namespace

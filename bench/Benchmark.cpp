@@ -1,0 +1,74 @@
+// Times each stage of a full run at the largest size (10,000 points against 1,000 grid points)
+// over repeated runs, in the working directory's fixed directory. Prints the fastest and the
+// median time of each stage.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "input/InputFiles.h"
+#include "output/ResultFiles.h"
+#include "run/RunData.h"
+#include "run/Statistics.h"
+#include "runtime/Errors.h"
+#include "runtime/NumericEnvironment.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Stage {
+  const char* name;
+  void (*run)();
+  std::vector<double> seconds;
+};
+
+void Statistics() {
+  curves::ComputeMean();
+  curves::ComputeSpread();
+  curves::ComputeStdDev();
+}
+
+void CommaAndBlankTables() { curves::WriteDifferenceTables(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repeats = argc > 1 ? std::atoi(argv[1]) : 20;
+  curves::InitNumericEnvironment();
+  Stage stages[] = {
+      {"reading", curves::ReadInputFiles, {}},
+      {"difference pass", curves::RunDifferencePass, {}},
+      {"statistics", Statistics, {}},
+      {"statistics file", curves::WriteStatisticsFile, {}},
+      {"FD1 + FD2", CommaAndBlankTables, {}},
+      {"grid-index table", curves::WriteGridIndexTable, {}},
+  };
+  try {
+    for (int r = 0; r < repeats; ++r) {
+      curves::Store = curves::RunData{};
+      for (Stage& stage : stages) {
+        auto start = Clock::now();
+        stage.run();
+        stage.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      }
+    }
+  } catch (const curves::Exception& error) {
+    std::fprintf(stderr, "run failed: %s: %s\n", error.Name(), error.Message());
+    return 1;
+  }
+  std::printf("%d runs, %d points against %d grid points\n", repeats, curves::Store.PointCount,
+              curves::GridSize);
+  std::printf("%-18s %12s %12s\n", "stage", "fastest ms", "median ms");
+  double total = 0;
+  for (Stage& stage : stages) {
+    std::sort(stage.seconds.begin(), stage.seconds.end());
+    double median = stage.seconds[stage.seconds.size() / 2];
+    total += median;
+    std::printf("%-18s %12.3f %12.3f\n", stage.name, stage.seconds.front() * 1e3, median * 1e3);
+  }
+  std::printf("%-18s %12s %12.3f\n", "total (medians)", "", total * 1e3);
+  return 0;
+}

@@ -1,0 +1,64 @@
+#include "input/InputFiles.h"
+
+#include "input/TextReader.h"
+#include "platform/DataDirectory.h"
+#include "run/RunData.h"
+#include "runtime/IoCheck.h"
+#include "runtime/NumericEnvironment.h"
+
+namespace curves {
+
+namespace {
+
+// The first entry stays on ties (strict comparison), so of -0 and 0 the first sign is kept.
+void DetermineSampleMax() {
+  Store.SampleMax = Store.SampleY[1];
+  for (int32_t i = 1; i <= Store.PointCount; ++i) {
+    if (Extended(Store.SampleY[i]) > Extended(Store.SampleMax)) Store.SampleMax = Store.SampleY[i];
+  }
+}
+
+}  // namespace
+
+void ReadInputFiles() {
+  TextFile& file = SharedTextFile();
+
+  BindFileName(file, SampleFilePath);
+  OpenForReading(file);
+  CheckIo();
+
+  Store.PointCount = ReadInteger(file);
+  // A count the arrays cannot hold, or a negative one, is no valid count: the run ends at
+  // this statement's check, before any point is read.
+  if (Store.PointCount < 0 || Store.PointCount > SampleCapacity) LastIoCode = 106;
+  ReadLine(file);
+  CheckIo();
+
+  const int32_t count = Store.PointCount;
+  for (int32_t i = 1; i <= count; ++i) {
+    // Each real is stored as soon as it is read: a value too large for 64 bits raises
+    // EOverflow before the next token is read.
+    Store.SampleX[i] = NarrowToReal64(ReadReal(file));
+    Store.SampleY[i] = NarrowToReal64(ReadReal(file));
+    ReadLine(file);
+    CheckIo();
+  }
+  CloseFile(file);
+  CheckIo();
+
+  BindFileName(file, ReferenceFilePath);
+  OpenForReading(file);
+  CheckIo();
+  for (int32_t j = 1; j <= GridSize; ++j) {
+    Store.GridX[j] = NarrowToReal64(ReadReal(file));
+    Store.GridY[j] = NarrowToReal64(ReadReal(file));
+    ReadLine(file);
+    CheckIo();
+  }
+  CloseFile(file);
+  CheckIo();
+
+  DetermineSampleMax();
+}
+
+}  // namespace curves

@@ -1,0 +1,136 @@
+#include "input/TextReader.h"
+
+#include "input/ParseNumber.h"
+#include "runtime/IoCheck.h"
+
+namespace curves {
+
+namespace {
+
+constexpr unsigned char LastBlank = 32;
+constexpr unsigned char CarriageReturn = 13;
+constexpr unsigned char LineFeed = 10;
+
+// True only when the data has really ended: the end marker waits in the buffer. After a
+// failed read the buffer is empty and the failure's own code must stand, not 100.
+bool AtEndOfData(const TextFile& file) {
+  return file.Mode == FileMode::Input && file.Position < file.End &&
+         file.Buffer[file.Position] == EndMarker;
+}
+
+enum class TokenRun { Collected, EndOfData, TooLong };
+
+// Collects the next run of token bytes into `token` (at most `limit` bytes, zero-terminated).
+// A longer run is read to its end, its excess counted but not kept, so that none of it is
+// taken for the next number.
+TokenRun CollectToken(TextFile& file, char* token, int32_t limit, int32_t& length) {
+  length = 0;
+  if (SkipBlanks(file)) return TokenRun::EndOfData;
+  int32_t excess = 0;
+  for (;;) {
+    unsigned char b = NextByte(file);
+    if (b <= LastBlank) {
+      if (b != EndMarker) StepBack(file);
+      break;
+    }
+    if (length < limit) {
+      token[length++] = static_cast<char>(b);
+    } else {
+      ++excess;
+    }
+  }
+  token[length] = '\0';
+  return excess == 0 ? TokenRun::Collected : TokenRun::TooLong;
+}
+
+// The code for a token that could not be read; nothing for a failed platform read, whose
+// code is already stored.
+void StoreTokenFailure(const TextFile& file, TokenRun run) {
+  if (run == TokenRun::TooLong) {
+    LastIoCode = 106;
+  } else if (AtEndOfData(file)) {
+    LastIoCode = 100;
+  }
+}
+
+}  // namespace
+
+unsigned char NextByte(TextFile& file) {
+  if (file.Mode != FileMode::Input) {
+    LastIoCode = 104;
+    return EndMarker;
+  }
+  if (file.Position >= file.End) {
+    if (int32_t code = file.Transfer(file); code != 0) {
+      LastIoCode = code;
+      return EndMarker;
+    }
+    if (file.End == 0) {
+      // The end of the file stays in the buffer, so every later call meets it again.
+      file.Buffer[0] = EndMarker;
+      file.End = 1;
+    }
+  }
+  unsigned char b = file.Buffer[file.Position];
+  if (b != EndMarker) ++file.Position;
+  return b;
+}
+
+void StepBack(TextFile& file) { --file.Position; }
+
+bool SkipBlanks(TextFile& file) {
+  for (;;) {
+    unsigned char b = NextByte(file);
+    if (b == EndMarker) return true;
+    if (b > LastBlank) {
+      StepBack(file);
+      return false;
+    }
+  }
+}
+
+int32_t ReadInteger(TextFile& file) {
+  char token[IntegerTokenLimit + 1];
+  int32_t length = 0;
+  TokenRun run = CollectToken(file, token, IntegerTokenLimit, length);
+  if (run != TokenRun::Collected) {
+    StoreTokenFailure(file, run);
+    return 0;
+  }
+  IntegerParse parsed = ParseInteger(token, length);
+  if (parsed.errorPosition != 0) {
+    LastIoCode = 106;
+    return 0;
+  }
+  return parsed.value;
+}
+
+Extended ReadReal(TextFile& file) {
+  char token[RealTokenLimit + 1];
+  int32_t length = 0;
+  TokenRun run = CollectToken(file, token, RealTokenLimit, length);
+  if (run != TokenRun::Collected) {
+    StoreTokenFailure(file, run);
+    return Extended(0);
+  }
+  // An invalid token gives +0 here: finite, so its store raises nothing before the check.
+  RealParse parsed = ParseReal(token, length);
+  if (parsed.errorPosition != 0) {
+    LastIoCode = 106;
+    return Extended(0);
+  }
+  return parsed.value;
+}
+
+void ReadLine(TextFile& file) {
+  for (;;) {
+    unsigned char b = NextByte(file);
+    if (b == EndMarker || b == LineFeed) return;  // an LF alone ends a line too
+    if (b == CarriageReturn) break;
+  }
+  unsigned char b = NextByte(file);
+  if (b == LineFeed || b == EndMarker) return;
+  StepBack(file);  // that byte begins the next line
+}
+
+}  // namespace curves

@@ -1,0 +1,38 @@
+#pragma once
+// The error numbers of the file calls, from the system's errno values. The program and its
+// message table speak the numbers of the calls the program was designed on (2 file not found,
+// 3 path not found, 4 too many open files, 5 access denied, 32 file in use, 112 disk full);
+// an errno that means one of these becomes that number, any other one a number of our own.
+
+#include <cstdint>
+
+namespace curves::platform::posix {
+
+// Where the failure came from: the same errno means different things at different calls.
+enum class FailedCall {
+  Open,  // opening or creating a path; ENOENT is told apart by looking at the path
+  Lock,  // taking the advisory lock of an open; EWOULDBLOCK is another holder's lock
+  Other, // read, write, close, fstat and the rest
+};
+
+// Numbers of our own are this offset plus the errno. Bit 29 is the bit that marks
+// application-defined error codes in the numbering the program was designed on, so no system
+// number has it, and errno values (below 4096) keep the result far from the message table's
+// codes, from 100 to 106 and from every number named above.
+inline constexpr int32_t OwnErrorOffset = 0x20000000;
+
+// The error number for errno `error` after `call` failed.
+//   ENOENT (Open)                     2 when the directory part of `path` is a directory,
+//                                     else 3: "dir/missing" gives 2, "nodir/missing" 3
+//   ENOTDIR                           3 ("file/x" where file is a regular file)
+//   EMFILE, ENFILE                    4
+//   EACCES, EPERM, EROFS, EISDIR      5
+//   EWOULDBLOCK, EAGAIN (Lock)        32
+//   ENOSPC, EDQUOT                    112
+//   anything else                     OwnErrorOffset + error, for example EIO -> 0x20000005
+// `path` is looked at only for ENOENT at Open, with one stat() of its directory part (the
+// working directory when it has no '/'); it may be nullptr otherwise, and ENOENT without a
+// path gives 2. The result is never 0.
+int32_t MapErrno(int error, FailedCall call, const char* path);
+
+}  // namespace curves::platform::posix

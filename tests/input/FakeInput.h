@@ -1,0 +1,17 @@
+#pragma once
+// Input tests run on the fake file calls with a zero-filled store and no pending code.
+
+#include <string>
+
+#include "support/FakeFiles.h"
+#include "support/StoreFixture.h"
+
+namespace curves::testing {
+
+class FakeInputTest : public StoreTest {
+ protected:
+  FakeFiles fake;
+  FakeFilesScope scope{fake};
+};
+
+}  // namespace curves::testing

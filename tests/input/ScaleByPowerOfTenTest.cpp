@@ -1,0 +1,132 @@
+#include "input/ScaleByPowerOfTen.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "input/MpfrOracle.h"
+#include "input/PowerTables.h"
+#include "runtime/Errors.h"
+#include "support/ExtendedPrint.h"
+
+namespace curves {
+namespace {
+
+Extended Fields(bool sign, uint16_t exponent, uint64_t significand) {
+  return Extended::FromFields(sign, exponent, significand);
+}
+
+#define EXPECT_SAME_BITS(expected, actual) \
+  EXPECT_PRED2([](Extended a, Extended b) { return a.SameBits(b); }, expected, actual)
+
+#ifdef CURVES_HAVE_MPFR
+
+// Every table entry against 10^n computed as an exact integer and rounded once to 64 bits.
+TEST(PowerTables, EveryEntryIsTheNearestExtendedPowerOfTen) {
+  struct Table {
+    const powers::PowerFields* entries;
+    int count;
+    unsigned long first;
+    unsigned long step;
+  };
+  const Table tables[] = {{powers::T0, 32, 0, 1}, {powers::T1, 15, 32, 32}, {powers::T2, 9, 512, 512}};
+  testing::Mpfr64 exact;
+  for (const Table& t : tables) {
+    for (int k = 0; k < t.count; ++k) {
+      unsigned long n = t.first + t.step * static_cast<unsigned long>(k);
+      testing::MpfrPowerOfTen(exact.get(), n);
+      EXPECT_SAME_BITS(testing::ExtendedFromMpfr(exact.get()), powers::PowerValue(t.entries[k]))
+          << "P(" << n << ")";
+    }
+  }
+}
+
+// The three steps, each rounded to 64 bits in their fixed order, against MPFR doing the same
+// with powers of its own. m has a full 64-bit significand so that every step rounds; |e| stays
+// where no intermediate leaves the normal range.
+TEST(ScaleByPowerOfTen, MatchesThreeRoundedStepsOnRandomOperands) {
+#ifdef CURVES_LONG_TESTS
+  constexpr int Trials = 2000000;
+#else
+  constexpr int Trials = 20000;
+#endif
+  std::mt19937_64 random(20261220);
+  std::uniform_int_distribution<int32_t> exponents(-4900, 4900);
+  testing::Mpfr64 m, power;
+  int failures = 0;
+  for (int trial = 0; trial < Trials && failures < 5; ++trial) {
+    Extended value = Fields(false, 0x3FFF, random() | 0x8000000000000000u);  // [1, 2)
+    int32_t e = exponents(random);
+    testing::MpfrFromExtended(m.get(), value);
+    auto n = static_cast<unsigned long>(e < 0 ? -e : e);
+    const unsigned long parts[] = {n % 32, 32 * ((n / 32) % 16), 512 * (n / 512)};
+    for (int step = 0; step < 3; ++step) {
+      if (step > 0 && parts[step] == 0) continue;
+      testing::MpfrPowerOfTen(power.get(), parts[step]);
+      if (e < 0) {
+        mpfr_div(m.get(), m.get(), power.get(), MPFR_RNDN);
+      } else {
+        mpfr_mul(m.get(), m.get(), power.get(), MPFR_RNDN);
+      }
+    }
+    Extended expected = e == 0 ? value : testing::ExtendedFromMpfr(m.get());
+    Extended actual = ScaleByPowerOfTen(value, e);
+    if (!actual.SameBits(expected)) {
+      ++failures;
+      ADD_FAILURE() << "e = " << e << ": " << ::testing::PrintToString(actual) << " expected "
+                    << ::testing::PrintToString(expected);
+    }
+  }
+}
+
+#else
+TEST(PowerTables, EveryEntryIsTheNearestExtendedPowerOfTen) {
+  GTEST_SKIP() << "MPFR was not found; the table oracle cannot run";
+}
+#endif
+
+TEST(ScaleByPowerOfTen, ZeroExponentReturnsTheOperandUnchanged) {
+  const Extended operands[] = {Fields(true, 0, 0), Fields(false, 0x7FFF, 0xC000000000000000u),
+                               Fields(false, 0, 1), Fields(false, 0x4000, 0xFFFFFFFFFFFFFFFFu)};
+  for (Extended m : operands) EXPECT_SAME_BITS(m, ScaleByPowerOfTen(m, 0));
+}
+
+TEST(ScaleByPowerOfTen, LimitsGiveInfinityOrZeroWhateverTheMantissa) {
+  const Extended plusInf = Fields(false, 0x7FFF, 0x8000000000000000u);
+  const Extended plusZero = Fields(false, 0, 0);
+  const Extended mantissas[] = {Extended(0), Fields(true, 0, 0), Extended(1), Extended(-7)};
+  for (Extended m : mantissas) {
+    EXPECT_SAME_BITS(plusInf, ScaleByPowerOfTen(m, 5120));
+    EXPECT_SAME_BITS(plusInf, ScaleByPowerOfTen(m, INT32_MAX));
+    EXPECT_SAME_BITS(plusZero, ScaleByPowerOfTen(m, -5120));
+    EXPECT_SAME_BITS(plusZero, ScaleByPowerOfTen(m, INT32_MIN));
+  }
+  // Just inside the limits the tables are used: 0 stays a zero of its sign, 1 underflows to
+  // zero without a fault, and a product beyond the extended range overflows.
+  EXPECT_SAME_BITS(Fields(true, 0, 0), ScaleByPowerOfTen(Fields(true, 0, 0), 5119));
+  EXPECT_SAME_BITS(plusZero, ScaleByPowerOfTen(Extended(1), -5119));
+  EXPECT_THROW(ScaleByPowerOfTen(Extended(1), 5119), EOverflow);
+}
+
+TEST(ScaleByPowerOfTen, EdgesOfTheExtendedRange) {
+  // 10^4932 is below the largest extended (about 1.19e4932); 10^4933 is beyond it.
+  EXPECT_TRUE(ScaleByPowerOfTen(Extended(1), 4932).IsFinite());
+  EXPECT_THROW(ScaleByPowerOfTen(Extended(1), 4933), EOverflow);
+  // 10^-4940 is subnormal (the smallest normal is about 3.36e-4932), 10^-4960 is below the
+  // smallest subnormal (about 3.65e-4951): both without a fault.
+  Extended subnormal = ScaleByPowerOfTen(Extended(1), -4940);
+  EXPECT_EQ(subnormal.BiasedExponent(), 0);
+  EXPECT_NE(subnormal.Significand(), 0u);
+  EXPECT_TRUE(ScaleByPowerOfTen(Extended(1), -4960).IsZero());
+}
+
+TEST(ScaleByPowerOfTen, ExactPowersGiveExactProducts) {
+  // Up to 10^27 the powers are exact; so are these products and quotients.
+  const Extended tenTo27 = Extended::FromInt64(1000000000000000000) * Extended(1000000000);
+  EXPECT_SAME_BITS(tenTo27, ScaleByPowerOfTen(Extended(1), 27));
+  EXPECT_SAME_BITS(Extended(123456.0), ScaleByPowerOfTen(Extended(123456000), -3));
+  EXPECT_SAME_BITS(Extended(-250.0), ScaleByPowerOfTen(Extended(-25), 1));
+}
+
+}  // namespace
+}  // namespace curves

@@ -1,0 +1,165 @@
+#include "input/TextReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "input/FakeInput.h"
+#include "runtime/IoCheck.h"
+#include "runtime/NumericEnvironment.h"
+#include "support/ExtendedPrint.h"
+
+namespace curves {
+namespace {
+
+class TextReaderTest : public testing::FakeInputTest {
+ protected:
+  TextFile file{};
+  void Open(const std::string& contents) {
+    fake.files["in.txt"] = contents;
+    BindFileName(file, "in.txt");
+    OpenForReading(file);
+    ASSERT_EQ(LastIoCode, 0);
+  }
+  std::string ReadAllBytes(int limit) {
+    std::string bytes;
+    for (int k = 0; k < limit; ++k) bytes += static_cast<char>(NextByte(file));
+    return bytes;
+  }
+};
+
+TEST_F(TextReaderTest, EndMarkerIsNeverConsumed) {
+  Open("ab");
+  EXPECT_EQ(ReadAllBytes(5), std::string("ab\x1A\x1A\x1A"));
+  EXPECT_EQ(fake.readCalls, 2);  // the end of the file is asked for once, then kept
+  EXPECT_EQ(LastIoCode, 0);
+}
+
+TEST_F(TextReaderTest, ByteTwentySixEndsTheData) {
+  Open(std::string("a\x1A") + "b");
+  EXPECT_EQ(ReadAllBytes(4), std::string("a\x1A\x1A\x1A"));
+}
+
+TEST_F(TextReaderTest, RefillsInBlocksOf128) {
+  std::string contents(300, 'z');
+  Open(contents);
+  EXPECT_EQ(ReadAllBytes(301), contents + '\x1A');
+  EXPECT_EQ(fake.largestRead, 128);
+  EXPECT_EQ(fake.readCalls, 4);  // 128, 128, 44, then 0 bytes
+}
+
+TEST_F(TextReaderTest, FailedReadDeliversTheMarkerAndIsRetried) {
+  fake.failReadAt = 1;
+  Open("7");
+  EXPECT_EQ(NextByte(file), EndMarker);
+  EXPECT_EQ(LastIoCode, 23);
+  EXPECT_EQ(NextByte(file), '7');  // the buffer stayed empty, so the platform is asked again
+}
+
+TEST_F(TextReaderTest, FailedReadBeforeATokenKeepsItsOwnCode) {
+  fake.failReadAt = 1;
+  Open("7");
+  EXPECT_TRUE(ReadReal(file).IsZero());
+  EXPECT_EQ(LastIoCode, 23);  // not 100: the data has not ended
+}
+
+TEST_F(TextReaderTest, ReadingAFileNotOpenStores104) {
+  BindFileName(file, "in.txt");
+  EXPECT_EQ(NextByte(file), EndMarker);
+  EXPECT_EQ(LastIoCode, 104);
+  LastIoCode = 0;
+  EXPECT_EQ(ReadInteger(file), 0);
+  EXPECT_EQ(LastIoCode, 104);
+}
+
+TEST_F(TextReaderTest, TokensAreSeparatedByAnyBlankByte) {
+  Open(std::string("  -12\t7\f\v$1F\0", 14) + "9\r\n 2.5 ");
+  EXPECT_EQ(ReadInteger(file), -12);
+  EXPECT_EQ(ReadInteger(file), 7);
+  EXPECT_EQ(ReadInteger(file), 31);
+  EXPECT_EQ(ReadInteger(file), 9);
+  EXPECT_EQ(NarrowToReal64(ReadReal(file)), 2.5);
+  EXPECT_EQ(LastIoCode, 0);
+}
+
+TEST_F(TextReaderTest, EndOfDataBeforeATokenStores100) {
+  Open(" 5 \r\n");
+  EXPECT_EQ(ReadInteger(file), 5);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(ReadInteger(file), 0);
+  EXPECT_EQ(LastIoCode, 100);
+  LastIoCode = 0;
+  Extended value = ReadReal(file);
+  EXPECT_TRUE(value.IsZero() && !value.SignBit());
+  EXPECT_EQ(LastIoCode, 100);
+}
+
+TEST_F(TextReaderTest, InvalidTokenStores106AndReadingGoesOn) {
+  Open("1,5 2 5x 3");
+  EXPECT_TRUE(ReadReal(file).IsZero());
+  EXPECT_EQ(LastIoCode, 106);
+  EXPECT_EQ(NarrowToReal64(ReadReal(file)), 2.0);
+  EXPECT_EQ(ReadInteger(file), 0);
+  EXPECT_EQ(ReadInteger(file), 3);
+}
+
+// A run longer than the limit is one invalid token, read to its end.
+TEST_F(TextReaderTest, OverlongRunIsOneInvalidToken) {
+  struct Case {
+    int32_t runLength;
+    bool integer;
+    bool valid;
+  };
+  const Case cases[] = {{32, true, true}, {33, true, false}, {64, false, true}, {65, false, false},
+                        {300, false, false}};
+  for (const Case& c : cases) {
+    std::string run = std::string(static_cast<std::size_t>(c.runLength - 1), '0') + "5";
+    LastIoCode = 0;
+    Open(run + " 7\r\n");
+    double first = c.integer ? ReadInteger(file) : NarrowToReal64(ReadReal(file));
+    EXPECT_EQ(first, c.valid ? 5.0 : 0.0) << c.runLength;
+    EXPECT_EQ(LastIoCode, c.valid ? 0 : 106) << c.runLength;
+    double next = c.integer ? ReadInteger(file) : NarrowToReal64(ReadReal(file));
+    EXPECT_EQ(next, 7.0) << c.runLength;  // nothing of the long run is read as the next number
+    CloseFile(file);
+  }
+}
+
+// How many ReadLine calls it takes to reach the number on the third line.
+TEST_F(TextReaderTest, LineEnds) {
+  struct Case {
+    const char* text;
+    int lines;
+    int32_t next;
+  };
+  const Case cases[] = {
+      {"1 2\r\n2\r\n3", 2, 3},  // CR LF is one line end
+      {"1 2\r2\r3", 2, 3},      // so is CR alone
+      {"1 2\n2\n3", 2, 3},      // and LF alone
+      {"1\r\r2\r\n3", 2, 2},    // two CRs are two line ends: the second line is empty
+      {"1\r\n\n3\r\n4", 2, 3},  // CR LF then LF alone: an empty line
+      {"1 2 3 4\r\n9", 1, 9},   // the rest of the line is discarded
+  };
+  for (const Case& c : cases) {
+    Open(c.text);
+    for (int k = 0; k < c.lines; ++k) ReadLine(file);
+    EXPECT_EQ(ReadInteger(file), c.next) << c.text;
+    EXPECT_EQ(LastIoCode, 0) << c.text;
+    CloseFile(file);
+  }
+}
+
+TEST_F(TextReaderTest, ReadLineStopsAtTheEndOfData) {
+  for (const char* text : {"1", "1\r", "1\r\x1A" "2"}) {
+    Open(text);
+    ReadLine(file);
+    ReadLine(file);
+    EXPECT_EQ(ReadInteger(file), 0) << text;
+    EXPECT_EQ(LastIoCode, 100) << text;
+    LastIoCode = 0;
+    CloseFile(file);
+  }
+}
+
+}  // namespace
+}  // namespace curves

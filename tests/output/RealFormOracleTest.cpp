@@ -1,0 +1,214 @@
+// FormatReal against an oracle that takes the same steps in MPFR: every product and quotient
+// rounded to 64 bits over the extended exponent range with subnormals, powers of ten computed
+// afresh and rounded once, then the digits read off the integer arithmetically. The scaling
+// is emulated bit for bit, so the comparison is exact, ties included.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "output/RealForm.h"
+#include "support/ExtendedPrint.h"
+
+#if CURVES_HAVE_MPFR
+#include <mpfr.h>
+#endif
+
+namespace curves {
+namespace {
+
+#if CURVES_HAVE_MPFR
+
+class StepOracle {
+ public:
+  StepOracle() : savedEmin_(mpfr_get_emin()), savedEmax_(mpfr_get_emax()) {
+    // Extended: 64-bit significand, largest below 2^16384, smallest subnormal 2^-16445
+    // (0.1b * 2^-16444 in MPFR's reading).
+    mpfr_set_emin(-16444);
+    mpfr_set_emax(16384);
+    mpfr_init2(a_, 64);
+    mpfr_init2(y_, 64);
+    for (int n = 0; n < 32; ++n) InitPower(units_[n], n);
+    for (int v = 1; v < 16; ++v) InitPower(thirtyTwos_[v], 32 * v);
+    for (int w = 1; w < 10; ++w) InitPower(fiveTwelves_[w], 512 * w);
+  }
+  ~StepOracle() {
+    mpfr_clear(a_);
+    mpfr_clear(y_);
+    for (int n = 0; n < 32; ++n) mpfr_clear(units_[n]);
+    for (int v = 1; v < 16; ++v) mpfr_clear(thirtyTwos_[v]);
+    for (int w = 1; w < 10; ++w) mpfr_clear(fiveTwelves_[w]);
+    mpfr_set_emin(savedEmin_);
+    mpfr_set_emax(savedEmax_);
+  }
+  StepOracle(const StepOracle&) = delete;
+  StepOracle& operator=(const StepOracle&) = delete;
+
+  // The integer nearest to |x| * 10^(17 - k) as the steps compute it, and k.
+  int64_t Scaled(long double x, int32_t* k) {
+    mpfr_set_ld(a_, std::fabs(x), MPFR_RNDN);  // exact
+    *k = 0;
+    while (!mpfr_zero_p(a_)) {
+      // Binary exponent from the value; below the normal range the field 0 means -16383.
+      long e = mpfr_get_exp(a_) - 1;
+      if (e < -16383) e = -16383;
+      const long h = static_cast<long>(std::floor(static_cast<double>(e) * 19728.0 / 65536.0));
+      if (h == 0) break;
+      *k += static_cast<int32_t>(h);
+      Scale(-h);
+    }
+    Round(mpfr_mul_ui(y_, a_, 100000000000000000ul, MPFR_RNDN), y_);
+    mpfr_rint(y_, y_, MPFR_RNDN);  // ties to even
+    return static_cast<int64_t>(mpfr_get_sj(y_, MPFR_RNDN));
+  }
+
+  // The 23 characters, from the integer's digits: half up at D16, and a 19-digit integer
+  // keeps the first 15 digits of its rounding to 16.
+  std::string Text(long double x) {
+    int32_t k = 0;
+    const int64_t y = Scaled(x, &k);
+    int64_t shown;
+    int32_t exponent = k;
+    if (y >= 1'000'000'000'000'000'000) {
+      shown = (y + 500) / 10'000;
+      exponent = k + 1;
+    } else {
+      shown = (y + 500) / 1'000;
+      if (shown == 1'000'000'000'000'000) {  // carried into a 16th digit
+        shown /= 10;
+        exponent = k + 1;
+      }
+    }
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%015lld", static_cast<long long>(shown));
+    char text[64];
+    std::snprintf(text, sizeof text, "%c%c.%sE%c%04d", std::signbit(x) ? '-' : ' ', digits[0],
+                  digits + 1, exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    return text;
+  }
+
+ private:
+  static void InitPower(mpfr_t p, int n) {
+    mpfr_init2(p, 64);
+    mpfr_ui_pow_ui(p, 10, static_cast<unsigned long>(n), MPFR_RNDN);
+  }
+  static void Round(int ternary, mpfr_t value) { mpfr_subnormalize(value, ternary, MPFR_RNDN); }
+
+  void Apply(mpfr_t power, bool divide) {
+    Round(divide ? mpfr_div(a_, a_, power, MPFR_RNDN) : mpfr_mul(a_, a_, power, MPFR_RNDN), a_);
+  }
+  void Scale(long exponent) {
+    const bool divide = exponent < 0;
+    const long n = divide ? -exponent : exponent;
+    Apply(units_[n % 32], divide);
+    if ((n / 32) % 16 != 0) Apply(thirtyTwos_[(n / 32) % 16], divide);
+    if (n / 512 != 0) Apply(fiveTwelves_[n / 512], divide);
+  }
+
+  mpfr_exp_t savedEmin_;
+  mpfr_exp_t savedEmax_;
+  mpfr_t a_, y_;
+  mpfr_t units_[32];
+  mpfr_t thirtyTwos_[16];   // [0] unused
+  mpfr_t fiveTwelves_[10];  // [0] unused
+};
+
+std::string Formatted(Extended value) {
+  char text[RealFormWidth];
+  FormatReal(value, text);
+  return std::string(text, RealFormWidth);
+}
+
+class OracleComparison {
+ public:
+  void Check(Extended value) {
+    ++checked_;
+    const std::string expected = oracle_.Text(value.ToRaw());
+    const std::string actual = Formatted(value);
+    if (actual != expected && ++errors_ <= 10) {
+      ADD_FAILURE() << ::testing::PrintToString(value) << "\n  written " << actual
+                    << "\n  oracle  " << expected;
+    }
+  }
+  int checked() const { return checked_; }
+
+ private:
+  StepOracle oracle_;
+  int checked_ = 0;
+  int errors_ = 0;
+};
+
+#if CURVES_LONG_TESTS
+constexpr int RandomCount = 5'000'000;
+#else
+constexpr int RandomCount = 100'000;
+#endif
+
+// The oracle first reproduces the integers of the three worked traces.
+TEST(RealFormOracleTest, OracleFollowsTheWorkedTraces) {
+  StepOracle oracle;
+  int32_t k = 99;
+  EXPECT_EQ(oracle.Scaled(12.345678901234567, &k), 1234567890123456735);
+  EXPECT_EQ(k, 0);
+  EXPECT_EQ(oracle.Scaled(1e-10, &k), 1000000000000000036);
+  EXPECT_EQ(k, -11);
+  EXPECT_EQ(oracle.Scaled(std::nextafter(10.0, 0.0), &k), 999999999999999822);
+  EXPECT_EQ(k, 0);
+}
+
+TEST(RealFormOracleTest, RandomReal64Values) {
+  OracleComparison compare;
+  std::mt19937_64 random(7);
+  while (compare.checked() < RandomCount) {
+    const double value = Real64FromBits(random());
+    if (std::isfinite(value)) compare.Check(value);
+  }
+}
+
+TEST(RealFormOracleTest, RandomExtendedValues) {
+  OracleComparison compare;
+  std::mt19937_64 random(11);
+  for (int n = 0; n < RandomCount; ++n) {
+    const uint16_t field = static_cast<uint16_t>(random() % 0x7FFF);  // 0 .. 0x7FFE
+    uint64_t significand = random();
+    significand = field == 0 ? significand & ~(uint64_t{1} << 63) : significand | uint64_t{1} << 63;
+    compare.Check(Extended::FromFields((random() & 1) != 0, field, significand));
+  }
+}
+
+// Where the digits carry and the loop's estimate changes: the 64-bit reals around every power
+// of ten, every power of two of the extended format and the value just below it, and short
+// binary fractions, whose scaled values land on exact halves at D16 and on integer ties.
+TEST(RealFormOracleTest, PowersAndShortFractions) {
+  OracleComparison compare;
+  for (int n = -325; n <= 308; ++n) {
+    double v = std::pow(10.0, n);
+    for (int step = 0; step < 3; ++step) v = std::nextafter(v, 0.0);
+    for (int step = 0; step < 7; ++step, v = std::nextafter(v, INFINITY)) {
+      if (std::isfinite(v)) compare.Check(v);
+    }
+  }
+  for (uint16_t field = 1; field < 0x7FFF; ++field) {
+    compare.Check(Extended::FromFields(false, field, uint64_t{1} << 63));
+    compare.Check(Extended::FromFields(false, field, ~uint64_t{0}));
+  }
+  for (int bit = 0; bit < 63; ++bit) {
+    compare.Check(Extended::FromFields(false, 0, uint64_t{1} << bit));
+  }
+  for (int m = 1; m < 4096; m += 2) {
+    for (int e = -80; e <= 80; e += 3) compare.Check(std::ldexp(static_cast<double>(m), e));
+  }
+}
+
+#else
+
+TEST(RealFormOracleTest, AgainstMpfr) { GTEST_SKIP() << "MPFR was not found for this build"; }
+
+#endif
+
+}  // namespace
+}  // namespace curves

@@ -1,0 +1,243 @@
+#include "output/TextWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/IoCheck.h"
+#include "support/FakeFiles.h"
+
+namespace curves {
+namespace {
+
+using testing::FakeFiles;
+using testing::FakeFilesScope;
+
+constexpr char Path[] = "NORV/OUT.txt";
+
+class TextWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LastIoCode = 0;
+    BindFileName(file, Path);
+  }
+  void Text(const std::string& text) {
+    WriteText(file, text.data(), static_cast<int32_t>(text.size()));
+  }
+  // The byte counts of the write calls made so far.
+  std::vector<int32_t> Writes() const {
+    std::vector<int32_t> counts;
+    for (const auto& w : fake.writes) counts.push_back(w.count);
+    return counts;
+  }
+
+  FakeFiles fake;
+  FakeFilesScope scope{fake};
+  TextFile file{};
+};
+
+using Counts = std::vector<int32_t>;
+
+TEST_F(TextWriterTest, NumbersAndSeparatorsMakeOneLineOf49Bytes) {
+  CreateForWriting(file);
+  WriteReal(file, 1.0);
+  WriteChar(file, ',');
+  WriteReal(file, -2.5);
+  WriteLine(file);
+  CloseFile(file);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(fake.files[Path], " 1.00000000000000E+0000,-2.50000000000000E+0000\r\n");
+  EXPECT_EQ(Writes(), Counts{49});
+}
+
+TEST_F(TextWriterTest, IntegerForms) {
+  CreateForWriting(file);
+  for (int32_t value : {0, -1, 2147483647, -2147483647 - 1}) {
+    WriteInteger(file, value);
+    WriteLine(file);
+  }
+  CloseFile(file);
+  EXPECT_EQ(fake.files[Path], "0\r\n-1\r\n2147483647\r\n-2147483648\r\n");
+}
+
+TEST_F(TextWriterTest, ShortLinesReachTheDiskInOneWriteAtClose) {
+  CreateForWriting(file);
+  for (const char* line : {"first", "second", "third"}) {
+    Text(line);
+    WriteLine(file);
+  }
+  EXPECT_TRUE(fake.writes.empty()) << "a disk file's line end hands nothing over";
+  EXPECT_EQ(fake.files[Path], "");
+  CloseFile(file);
+  EXPECT_EQ(Writes(), Counts{20});
+  EXPECT_EQ(fake.files[Path], "first\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(file.Mode, FileMode::Closed);
+  EXPECT_EQ(fake.openHandles, 0);
+}
+
+TEST_F(TextWriterTest, EmptyFileIsClosedWithoutAWrite) {
+  CreateForWriting(file);
+  CloseFile(file);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_TRUE(fake.writes.empty());
+  EXPECT_EQ(fake.files.count(Path), 1u);
+}
+
+TEST_F(TextWriterTest, TextThatFillsTheBufferGoesOutAtOnce) {
+  CreateForWriting(file);
+  Text(std::string(128, 'a'));
+  EXPECT_EQ(Writes(), Counts{128});
+  EXPECT_EQ(file.Position, 0);
+  Text(std::string(300, 'b'));  // fills two more blocks, 44 bytes wait
+  EXPECT_EQ(Writes(), (Counts{128, 128, 128}));
+  CloseFile(file);
+  EXPECT_EQ(Writes(), (Counts{128, 128, 128, 44}));
+  EXPECT_EQ(fake.files[Path], std::string(128, 'a') + std::string(300, 'b'));
+}
+
+TEST_F(TextWriterTest, ByteThatFillsTheBufferWaitsForTheNextWrite) {
+  CreateForWriting(file);
+  for (int i = 0; i < 128; ++i) WriteChar(file, static_cast<unsigned char>('0' + i % 10));
+  EXPECT_TRUE(fake.writes.empty());
+  WriteChar(file, '!');
+  EXPECT_EQ(Writes(), Counts{128});
+  CloseFile(file);
+  EXPECT_EQ(Writes(), (Counts{128, 1}));
+  EXPECT_EQ(fake.files[Path].size(), 129u);
+  EXPECT_EQ(fake.files[Path].back(), '!');
+}
+
+TEST_F(TextWriterTest, CreationReplacesAnExistingFile) {
+  fake.files[Path] = "content of an earlier run, longer than the new one\r\n";
+  CreateForWriting(file);
+  Text("new");
+  WriteLine(file);
+  CloseFile(file);
+  EXPECT_EQ(fake.files[Path], "new\r\n");
+}
+
+TEST_F(TextWriterTest, CreatingAnOpenFileClosesItFirst) {
+  CreateForWriting(file);
+  Text("pending");
+  CreateForWriting(file);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(Writes(), Counts{7}) << "the waiting bytes go out before the close";
+  EXPECT_EQ(fake.openHandles, 1) << "the first handle is released";
+  EXPECT_EQ(file.Mode, FileMode::Output);
+}
+
+TEST_F(TextWriterTest, CreationFailureLeavesTheFileClosed) {
+  for (int32_t code : {3, 5, 32}) {
+    fake.openFailures[Path] = code;
+    LastIoCode = 0;
+    CreateForWriting(file);
+    EXPECT_EQ(LastIoCode, code);
+    EXPECT_EQ(file.Mode, FileMode::Closed);
+  }
+  // Writes after it store 105, ends of line and closes 103; nothing reaches the platform.
+  Text("x");
+  EXPECT_EQ(LastIoCode, 105);
+  WriteChar(file, 'x');
+  EXPECT_EQ(LastIoCode, 105);
+  WriteLine(file);
+  EXPECT_EQ(LastIoCode, 103);
+  LastIoCode = 0;
+  CloseFile(file);
+  EXPECT_EQ(LastIoCode, 103);
+  EXPECT_TRUE(fake.writes.empty());
+  EXPECT_EQ(fake.files.count(Path), 0u);
+}
+
+TEST_F(TextWriterTest, FileNeverNamedStores102) {
+  TextFile unnamed{};
+  CreateForWriting(unnamed);
+  EXPECT_EQ(LastIoCode, 102);
+  EXPECT_EQ(unnamed.Mode, FileMode::None);
+  WriteText(unnamed, "x", 1);
+  EXPECT_EQ(LastIoCode, 105);
+}
+
+TEST_F(TextWriterTest, FailedFinalTransferKeepsTheFileOpen) {
+  CreateForWriting(file);
+  Text("line");
+  WriteLine(file);
+  fake.failWriteFrom = 1;
+  CloseFile(file);
+  EXPECT_EQ(LastIoCode, 112);
+  EXPECT_EQ(file.Mode, FileMode::Output);
+  EXPECT_EQ(fake.openHandles, 1);
+  EXPECT_EQ(fake.files[Path], "");
+}
+
+TEST_F(TextWriterTest, FailedWriteLosesItsBlockAndLaterWritesGoOn) {
+  CreateForWriting(file);
+  fake.failWriteFrom = 2;
+  fake.writeFailureCode = 39;
+  Text(std::string(128, 'a') + std::string(128, 'b') + "rest");
+  EXPECT_EQ(LastIoCode, 39);
+  EXPECT_EQ(file.Position, 0) << "the failed block is not kept";
+  EXPECT_EQ(Writes(), (Counts{128, 128})) << "the text after the failed block is dropped";
+  fake.failWriteFrom = 0;
+  LastIoCode = 0;
+  Text("more");
+  CloseFile(file);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(fake.files[Path], std::string(128, 'a') + "more");
+}
+
+TEST_F(TextWriterTest, CloseHandleFailureIsStoredAndTheFileIsClosed) {
+  CreateForWriting(file);
+  fake.closeFailureCode = 6;
+  CloseFile(file);
+  EXPECT_EQ(LastIoCode, 6);
+  EXPECT_EQ(file.Mode, FileMode::Closed);
+}
+
+class StandardOutputTest : public TextWriterTest {
+ protected:
+  void SetUp() override {
+    LastIoCode = 0;
+    BindFileName(file, "");
+  }
+};
+
+TEST_F(StandardOutputTest, ConsoleGetsEachLineAtItsEnd) {
+  fake.stdoutType = platform::FileType::Char;
+  Text("first");  // opens standard output on first use
+  EXPECT_EQ(file.Mode, FileMode::Output);
+  EXPECT_TRUE(fake.writes.empty());
+  WriteLine(file);
+  Text("second");
+  WriteLine(file);
+  EXPECT_EQ(Writes(), (Counts{7, 8}));
+  EXPECT_EQ(fake.stdoutBytes, "first\r\nsecond\r\n");
+  CloseFile(file);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(file.Mode, FileMode::Output) << "standard output is never closed";
+  EXPECT_EQ(Writes(), (Counts{7, 8}));
+}
+
+TEST_F(StandardOutputTest, PipeGetsBlocksAndTheRestAtClose) {
+  fake.stdoutType = platform::FileType::Pipe;
+  for (int i = 0; i < 20; ++i) {
+    Text("0123456789");
+    WriteLine(file);
+  }
+  EXPECT_EQ(Writes(), Counts{128});
+  CloseFile(file);
+  EXPECT_EQ(Writes(), (Counts{128, 112}));
+  EXPECT_EQ(fake.stdoutBytes.size(), 240u);
+  EXPECT_EQ(file.Mode, FileMode::Output);
+}
+
+TEST_F(StandardOutputTest, HandleOfUnknownKindStores105) {
+  fake.stdoutType = platform::FileType::Unknown;
+  Text("lost");
+  EXPECT_EQ(LastIoCode, 105);
+  EXPECT_EQ(file.Mode, FileMode::Closed);
+  EXPECT_TRUE(fake.writes.empty());
+}
+
+}  // namespace
+}  // namespace curves

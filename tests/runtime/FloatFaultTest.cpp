@@ -1,0 +1,123 @@
+#include "runtime/FloatFault.h"
+
+#include <gtest/gtest.h>
+
+#include "ExtendedOutcome.h"
+#include "RandomExtended.h"
+#include "runtime/Extended.h"
+#include "support/ExtendedPrint.h"
+
+namespace curves {
+namespace {
+
+using testing::Fault;
+using testing::IntegerBit;
+using testing::Outcome;
+
+Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
+  return Extended::FromFields(sign, exponent, significand);
+}
+
+const Extended Inf = Bits(false, 0x7FFF, IntegerBit);
+const Extended Zero = 0.0;
+const Extended NegZero = -Zero;
+const Extended Max = Bits(false, testing::MaxFiniteExponent, ~uint64_t{0});
+const Extended HalfUlpOfMax = Bits(false, testing::MaxFiniteExponent - 64, IntegerBit);
+const Extended BelowHalfUlpOfMax = Bits(false, testing::MaxFiniteExponent - 65, ~uint64_t{0});
+const Extended SmallestNormal = Bits(false, 1, IntegerBit);
+const Extended Smallest = Bits(false, 0, 1);
+const Extended NaN = Bits(true, 0x7FFF, 0xC000000000000000);
+
+struct FaultCase {
+  const char* what;
+  FloatOp op;
+  Extended a, b;
+  Fault fault;
+  Extended result;  // when there is no fault
+};
+
+// Each fault raises its own kind; infinities and underflow follow the IEEE results silently.
+TEST(FloatFaultTest, EachOperationRaisesItsKindOrDeliversTheIeeeResult) {
+  const FaultCase cases[] = {
+      {"0 / 0", FloatOp::Div, Zero, Zero, Fault::InvalidOp, {}},
+      {"-0 / 0", FloatOp::Div, NegZero, Zero, Fault::InvalidOp, {}},
+      {"inf - inf", FloatOp::Sub, Inf, Inf, Fault::InvalidOp, {}},
+      {"inf + -inf", FloatOp::Add, Inf, -Inf, Fault::InvalidOp, {}},
+      {"0 * inf", FloatOp::Mul, Zero, Inf, Fault::InvalidOp, {}},
+      {"-inf * 0", FloatOp::Mul, -Inf, Zero, Fault::InvalidOp, {}},
+      {"inf / inf", FloatOp::Div, Inf, -Inf, Fault::InvalidOp, {}},
+      {"sqrt(-1)", FloatOp::Sqrt, -1.0, -1.0, Fault::InvalidOp, {}},
+      {"sqrt(-smallest subnormal)", FloatOp::Sqrt, -Smallest, -Smallest, Fault::InvalidOp, {}},
+      {"sqrt(-inf)", FloatOp::Sqrt, -Inf, -Inf, Fault::InvalidOp, {}},
+
+      {"1 / 0", FloatOp::Div, 1.0, Zero, Fault::ZeroDivide, {}},
+      {"-3 / 0", FloatOp::Div, -3.0, Zero, Fault::ZeroDivide, {}},
+      {"1 / -0", FloatOp::Div, 1.0, NegZero, Fault::ZeroDivide, {}},
+      {"smallest subnormal / 0", FloatOp::Div, Smallest, Zero, Fault::ZeroDivide, {}},
+
+      {"max * 2", FloatOp::Mul, Max, 2.0, Fault::Overflow, {}},
+      {"max + max", FloatOp::Add, Max, Max, Fault::Overflow, {}},
+      {"-max - max", FloatOp::Sub, -Max, Max, Fault::Overflow, {}},
+      {"max / 0.5", FloatOp::Div, Max, 0.5, Fault::Overflow, {}},
+      {"1 / smallest subnormal: too large, not a division by zero", FloatOp::Div, 1.0, Smallest,
+       Fault::Overflow, {}},
+      {"max + half its ulp: the tie rounds up, out of range", FloatOp::Add, Max, HalfUlpOfMax,
+       Fault::Overflow, {}},
+      {"max + less than half its ulp", FloatOp::Add, Max, BelowHalfUlpOfMax, Fault::None, Max},
+
+      {"inf / 0", FloatOp::Div, Inf, Zero, Fault::None, Inf},
+      {"-inf / 0", FloatOp::Div, -Inf, Zero, Fault::None, -Inf},
+      {"inf + 1", FloatOp::Add, Inf, 1.0, Fault::None, Inf},
+      {"1 - inf", FloatOp::Sub, 1.0, Inf, Fault::None, -Inf},
+      {"inf * -2", FloatOp::Mul, Inf, -2.0, Fault::None, -Inf},
+      {"inf / max", FloatOp::Div, Inf, Max, Fault::None, Inf},
+      {"1 / inf", FloatOp::Div, 1.0, Inf, Fault::None, Zero},
+      {"-1 / inf", FloatOp::Div, -1.0, Inf, Fault::None, NegZero},
+      {"sqrt(inf)", FloatOp::Sqrt, Inf, Inf, Fault::None, Inf},
+      {"sqrt(-0)", FloatOp::Sqrt, NegZero, NegZero, Fault::None, NegZero},
+
+      {"smallest normal / 2: subnormal", FloatOp::Div, SmallestNormal, 2.0, Fault::None,
+       Bits(false, 0, 0x4000000000000000)},
+      {"smallest normal * smallest normal: zero", FloatOp::Mul, SmallestNormal, SmallestNormal,
+       Fault::None, Zero},
+      {"-smallest subnormal * 0.5: -0", FloatOp::Mul, -Smallest, 0.5, Fault::None, NegZero},
+      {"smallest subnormal - smallest normal", FloatOp::Sub, Smallest, SmallestNormal,
+       Fault::None, Bits(true, 0, ~IntegerBit)},
+  };
+  for (const FaultCase& c : cases) {
+    Outcome got = testing::RunOp(c.op, c.a, c.b);
+    EXPECT_EQ(got.fault, c.fault) << c.what << ": raised " << FaultName(got.fault);
+    if (c.fault == Fault::None) {
+      EXPECT_TRUE(got.value.SameBits(c.result))
+          << c.what << ": got " << ::testing::PrintToString(got.value) << ", expected "
+          << ::testing::PrintToString(c.result);
+    } else {
+      EXPECT_NE(got.address, nullptr) << c.what;
+    }
+  }
+}
+
+// Every comparison, equality included, treats a NaN operand as an invalid operation.
+TEST(FloatFaultTest, ComparingANaNIsInvalid) {
+  using Compare = bool (*)(Extended, Extended);
+  const Compare comparisons[] = {
+      [](Extended a, Extended b) { return a < b; },  [](Extended a, Extended b) { return a <= b; },
+      [](Extended a, Extended b) { return a > b; },  [](Extended a, Extended b) { return a >= b; },
+      [](Extended a, Extended b) { return a == b; }, [](Extended a, Extended b) { return a != b; },
+  };
+  const std::pair<Extended, Extended> operands[] = {{NaN, 1.0}, {Zero, NaN}, {NaN, NaN}, {Inf, NaN}};
+  for (std::size_t k = 0; k < std::size(comparisons); ++k) {
+    for (auto [a, b] : operands) {
+      Outcome got = testing::Run([&] { (void)comparisons[k](a, b); });
+      EXPECT_EQ(got.fault, Fault::InvalidOp) << "comparison " << k << " of "
+                                             << ::testing::PrintToString(a) << " and "
+                                             << ::testing::PrintToString(b);
+      EXPECT_NE(got.address, nullptr);
+    }
+    // Infinities are ordered: no fault.
+    EXPECT_EQ(testing::Run([&] { (void)comparisons[k](Inf, -Inf); }).fault, Fault::None);
+  }
+}
+
+}  // namespace
+}  // namespace curves

@@ -1,0 +1,72 @@
+#include "MpfrOracle.h"
+
+#ifdef CURVES_HAVE_MPFR
+
+#include <gtest/gtest.h>
+
+namespace curves::testing {
+
+namespace {
+
+constexpr long ExponentBias = 16383;
+constexpr uint16_t MaxBiasedExponent = 0x7FFF;  // infinities and NaNs
+constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+
+}  // namespace
+
+MpfrRange::MpfrRange(const MpfrFormat& format)
+    : savedEmin_(mpfr_get_emin()), savedEmax_(mpfr_get_emax()) {
+  mpfr_set_emin(format.emin);
+  mpfr_set_emax(format.emax);
+}
+
+MpfrRange::~MpfrRange() {
+  mpfr_set_emin(savedEmin_);
+  mpfr_set_emax(savedEmax_);
+}
+
+void SetFromExtended(mpfr_ptr out, Extended value) {
+  const int sign = value.SignBit() ? -1 : 1;
+  if (value.IsNaN()) {
+    mpfr_set_nan(out);
+  } else if (value.IsInf()) {
+    mpfr_set_inf(out, sign);
+  } else if (value.IsZero()) {
+    mpfr_set_zero(out, sign);
+  } else {
+    // value = significand * 2^(e - bias - 63), where a subnormal's e counts as 1.
+    long e = value.BiasedExponent() == 0 ? 1 : value.BiasedExponent();
+    int ternary = mpfr_set_ui_2exp(out, static_cast<unsigned long>(value.Significand()),
+                                   e - ExponentBias - 63, MPFR_RNDN);
+    EXPECT_EQ(ternary, 0) << "operand not exact in MPFR";
+    if (sign < 0) mpfr_neg(out, out, MPFR_RNDN);
+  }
+}
+
+Extended ToExtended(mpfr_srcptr value) {
+  if (mpfr_nan_p(value)) return Extended::FromFields(true, MaxBiasedExponent, 0xC000000000000000);
+  const bool negative = mpfr_signbit(value) != 0;
+  if (mpfr_inf_p(value)) return Extended::FromFields(negative, MaxBiasedExponent, IntegerBit);
+  if (mpfr_zero_p(value)) return Extended::FromFields(negative, 0, 0);
+  // |value| lies in [2^e, 2^(e+1)); a value below the normal range keeps the exponent field 0
+  // and the scale of the smallest normal.
+  long e = mpfr_get_exp(value) - 1;
+  long biased = e + ExponentBias;
+  if (biased < 1) biased = 0;
+  long scale = 63 - (biased == 0 ? 1 - ExponentBias : e);
+  MpNumber significand(64);
+  mpfr_mul_2si(significand, value, scale, MPFR_RNDN);
+  mpfr_abs(significand, significand, MPFR_RNDN);
+  EXPECT_NE(mpfr_integer_p(significand), 0) << "oracle value has more than 64 bits";
+  return Extended::FromFields(negative, static_cast<uint16_t>(biased),
+                              mpfr_get_ui(significand, MPFR_RNDN));
+}
+
+int Finish(mpfr_ptr result, int ternary) {
+  ternary = mpfr_check_range(result, ternary, MPFR_RNDN);
+  return mpfr_subnormalize(result, ternary, MPFR_RNDN);
+}
+
+}  // namespace curves::testing
+
+#endif  // CURVES_HAVE_MPFR

@@ -1,0 +1,63 @@
+#pragma once
+// MPFR as an exact oracle for the two real formats. A scope of MpfrFormat sets MPFR's exponent
+// range to that of one format; a result computed in it and passed through Finish is then the
+// format's correctly rounded value, to nearest, ties to even, subnormals included.
+// MPFR's exponents are those of m * 2^e with 1/2 <= m < 1, so the ranges read one above the
+// formats' own: the extended real's smallest subnormal 2^-16445 is 1/2 * 2^-16444.
+// Compiled only where MPFR was found (CURVES_HAVE_MPFR).
+
+#ifdef CURVES_HAVE_MPFR
+
+#include <mpfr.h>
+
+#include "runtime/Extended.h"
+
+namespace curves::testing {
+
+struct MpfrFormat {
+  mpfr_prec_t precision;
+  mpfr_exp_t emin, emax;
+};
+inline constexpr MpfrFormat ExtendedFormat{64, -16444, 16384};
+inline constexpr MpfrFormat Real64Format{53, -1073, 1024};
+
+// Sets the exponent range of `format` for the life of the scope and restores the one before.
+class MpfrRange {
+ public:
+  explicit MpfrRange(const MpfrFormat& format);
+  ~MpfrRange();
+  MpfrRange(const MpfrRange&) = delete;
+  MpfrRange& operator=(const MpfrRange&) = delete;
+
+ private:
+  mpfr_exp_t savedEmin_, savedEmax_;
+};
+
+// One MPFR number of a fixed precision.
+class MpNumber {
+ public:
+  explicit MpNumber(mpfr_prec_t precision) { mpfr_init2(value_, precision); }
+  ~MpNumber() { mpfr_clear(value_); }
+  MpNumber(const MpNumber&) = delete;
+  MpNumber& operator=(const MpNumber&) = delete;
+  mpfr_ptr get() { return value_; }
+  operator mpfr_ptr() { return value_; }
+
+ private:
+  mpfr_t value_;
+};
+
+// Exact: `out` must have at least 64 bits and the extended range must be in force.
+void SetFromExtended(mpfr_ptr out, Extended value);
+
+// The extended real whose value `value` is; it must be one (64 bits, in the extended range).
+// A NaN comes back as the unit's default NaN.
+Extended ToExtended(mpfr_srcptr value);
+
+// Brings the rounded result of one MPFR operation, with its ternary value, into the current
+// range with gradual underflow. Returns the new ternary value.
+int Finish(mpfr_ptr result, int ternary);
+
+}  // namespace curves::testing
+
+#endif  // CURVES_HAVE_MPFR
