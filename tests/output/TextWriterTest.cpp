@@ -70,7 +70,7 @@ TEST_F(TextWriterTest, ShortLinesReachTheDiskInOneWriteAtClose) {
   EXPECT_TRUE(fake.writes.empty()) << "a disk file's line end hands nothing over";
   EXPECT_EQ(fake.files[Path], "");
   CloseFile(file);
-  EXPECT_EQ(Writes(), Counts{20});
+  EXPECT_EQ(Writes(), Counts{22});
   EXPECT_EQ(fake.files[Path], "first\r\nsecond\r\nthird\r\n");
   EXPECT_EQ(file.Mode, FileMode::Closed);
   EXPECT_EQ(fake.openHandles, 0);

@@ -40,7 +40,8 @@ TEST_F(Win32NumericEnvironment, InitFromSystemStartGivesSixtyFourBitPrecision) {
       << "the unit did not take the 53-bit setting; this test proves nothing";
 
   InitNumericEnvironment();
-  EXPECT_EQ(ExtendedBackend::ReadControlWord(), DefaultControlWord);
+  // Bit 6 is reserved and reads as 1 whatever was loaded.
+  EXPECT_EQ(ExtendedBackend::ReadControlWord() & ~0x0040u, DefaultControlWord);
   Extended q = LevelQuotient();
   EXPECT_TRUE(q.SameBits(Extended(57.5))) << ::testing::PrintToString(q);
   EXPECT_EQ(RoundToInt64(q), 58);

@@ -25,6 +25,8 @@ bool CopyModulePath(HMODULE module, char* path, int32_t capacity) {
 }  // namespace
 
 bool FindModule(const void* address, char* path, int32_t capacity, std::uintptr_t* base) {
+  // A null name would ask for the executable itself, but address 0 lies in no image.
+  if (address == nullptr) return false;
   HMODULE module = nullptr;
   // The handle is only looked at, so the module's reference count stays as it is.
   if (::GetModuleHandleExA(

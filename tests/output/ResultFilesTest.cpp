@@ -1,0 +1,145 @@
+#include "output/ResultFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/DataDirectory.h"
+#include "runtime/Errors.h"
+#include "support/FakeFiles.h"
+#include "support/StoreFixture.h"
+
+namespace curves {
+namespace {
+
+using testing::FakeFiles;
+using testing::FakeFilesScope;
+
+const std::string One = " 1.00000000000000E+0000";
+const std::string MinusTwoAndHalf = "-2.50000000000000E+0000";
+const std::string Half = " 5.00000000000000E-0001";
+const std::string Quarter = " 2.50000000000000E-0001";
+
+class ResultFilesTest : public testing::StoreTest {
+ protected:
+  void WriteAll() {
+    WriteStatisticsFile();
+    WriteDifferenceTables();
+    WriteGridIndexTable();
+  }
+  void SetPoint(int32_t i, double x, double difference, int32_t level) {
+    Store.SampleX[i] = x;
+    Store.Difference[i] = difference;
+    Store.Level[i] = level;
+  }
+
+  FakeFiles fake;
+  FakeFilesScope scope{fake};
+};
+
+TEST_F(ResultFilesTest, FourFilesLineByLine) {
+  FillLinearGrid(10.0);
+  Store.PointCount = 4;
+  SetPoint(1, 1.0, -2.5, 498);     // on GridX[1]: index 1
+  SetPoint(2, 0.5, 0.5, 495);      // below the grid: not in FD3
+  SetPoint(3, 2.5, 0.25, 498);     // midway between 2 and 3: the upper index
+  SetPoint(4, 1000.0, -0.5, 505);  // the last grid point is inside
+  Store.Mean = Extended(1) / Extended(3);  // written whole, not narrowed to 64 bits
+  Store.StdDev = 0.25;
+  WriteAll();
+
+  EXPECT_EQ(fake.files[StatisticsFilePath], "4\r\n 3.33333333333333E-0001\r\n" + Quarter + "\r\n");
+  EXPECT_EQ(fake.files[CommaTablePath], "4\r\n" + One + "," + MinusTwoAndHalf + "\r\n" +  //
+                                            Half + "," + Half + "\r\n" +                 //
+                                            " 2.50000000000000E+0000," + Quarter + "\r\n" +
+                                            " 1.00000000000000E+0003,-5.00000000000000E-0001\r\n");
+  EXPECT_EQ(fake.files[BlankTablePath], One + "  " + MinusTwoAndHalf + "\r\n" +  //
+                                            Half + "  " + Half + "\r\n" +        //
+                                            " 2.50000000000000E+0000  " + Quarter + "\r\n" +
+                                            " 1.00000000000000E+0003  -5.00000000000000E-0001\r\n");
+  EXPECT_EQ(fake.files[GridIndexTablePath], "3\r\n1  498\r\n3  498\r\n1000  505\r\n");
+  EXPECT_EQ(Store.InRangeCount, 3);
+  EXPECT_EQ(Store.GridIndex[1], 1);
+  EXPECT_EQ(Store.GridIndex[2], 0) << "a point outside keeps its zero";
+  EXPECT_EQ(Store.GridIndex[3], 3);
+  EXPECT_EQ(Store.GridIndex[4], 1000);
+  EXPECT_EQ(fake.openHandles, 0);
+  EXPECT_EQ(LastIoCode, 0);
+}
+
+TEST_F(ResultFilesTest, PointsOutsideTheGridGiveACountOfZero) {
+  FillLinearGrid(1.0);
+  Store.PointCount = 2;
+  SetPoint(1, 0.0, 1.0, 400);
+  SetPoint(2, 1001.0, -2.5, 750);
+  Store.Mean = 0.5;
+  Store.StdDev = 0.25;
+  WriteAll();
+
+  EXPECT_EQ(fake.files[StatisticsFilePath], "2\r\n" + Half + "\r\n" + Quarter + "\r\n");
+  EXPECT_EQ(fake.files[CommaTablePath], "2\r\n 0.00000000000000E+0000," + One + "\r\n" +
+                                            " 1.00100000000000E+0003," + MinusTwoAndHalf + "\r\n");
+  EXPECT_EQ(fake.files[BlankTablePath], " 0.00000000000000E+0000  " + One + "\r\n" +
+                                            " 1.00100000000000E+0003  " + MinusTwoAndHalf + "\r\n");
+  EXPECT_EQ(fake.files[GridIndexTablePath], "0\r\n");
+}
+
+TEST_F(ResultFilesTest, NegativeCountWritesTheCountAlone) {
+  Store.PointCount = -3;
+  Store.Mean = -Extended(0);
+  Store.StdDev = -Extended(0);
+  WriteAll();
+
+  EXPECT_EQ(fake.files[StatisticsFilePath],
+            "-3\r\n-0.00000000000000E+0000\r\n-0.00000000000000E+0000\r\n");
+  EXPECT_EQ(fake.files[CommaTablePath], "-3\r\n");
+  ASSERT_EQ(fake.files.count(BlankTablePath), 1u);
+  EXPECT_EQ(fake.files[BlankTablePath], "");
+  EXPECT_EQ(fake.files[GridIndexTablePath], "0\r\n");
+}
+
+TEST_F(ResultFilesTest, FailureToCreateTheThirdFileStopsAtIt) {
+  FillLinearGrid(1.0);
+  Store.PointCount = 2;
+  SetPoint(1, 1.5, 1.0, 400);
+  SetPoint(2, 2.5, -2.5, 750);
+  fake.files[BlankTablePath] = "FD2 of an earlier run\r\n";
+  fake.files[GridIndexTablePath] = "FD3 of an earlier run\r\n";
+  fake.openFailures[BlankTablePath] = 5;
+
+  WriteStatisticsFile();
+  try {
+    WriteDifferenceTables();
+    FAIL() << "no error raised";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.IoCode(), 5);
+  }
+  EXPECT_EQ(LastIoCode, 0) << "the check takes the code";
+  EXPECT_EQ(fake.files[StatisticsFilePath].size(), 3u + 25 + 25);
+  EXPECT_EQ(fake.files[CommaTablePath].size(), 3u + 2 * 49);
+  EXPECT_EQ(fake.files[BlankTablePath], "FD2 of an earlier run\r\n");
+  EXPECT_EQ(fake.files[GridIndexTablePath], "FD3 of an earlier run\r\n");
+  EXPECT_EQ(fake.openHandles, 0);
+}
+
+TEST_F(ResultFilesTest, FullDiskInTheCommaTableKeepsOnlyWholeBlocks) {
+  Store.PointCount = 10;  // FD1 holds 3 + 10 * 49 bytes: blocks at 128 and 256
+  for (int32_t i = 1; i <= Store.PointCount; ++i) SetPoint(i, i, -2.5, 498);
+  WriteStatisticsFile();  // one write, at its close
+  fake.failWriteFrom = 3;  // FD1's second block
+  try {
+    WriteDifferenceTables();
+    FAIL() << "no error raised";
+  } catch (const EInOutError& error) {
+    EXPECT_EQ(error.IoCode(), 112);
+  }
+  const std::string& fd1 = fake.files[CommaTablePath];
+  EXPECT_EQ(fd1.size(), 128u);
+  EXPECT_EQ(fd1.substr(0, 3 + 49), "10\r\n" + One + "," + MinusTwoAndHalf + "\r\n");
+  EXPECT_EQ(fake.files.count(BlankTablePath), 0u);
+  // The run stops at the line whose write failed: no later line is offered.
+  EXPECT_EQ(fake.writes.size(), 3u);
+}
+
+}  // namespace
+}  // namespace curves

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <sstream>
+
+#include "MpfrOracle.h"
+#include "RandomExtended.h"
+#include "runtime/Errors.h"
+#include "runtime/NumericEnvironment.h"
+#include "support/ExtendedPrint.h"
+
+namespace curves {
+namespace {
+
+using testing::IntegerBit;
+
+Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
+  return Extended::FromFields(sign, exponent, significand);
+}
+
+// Biased extended exponent of 2^k.
+constexpr uint16_t PowerOfTwo(int k) { return static_cast<uint16_t>(testing::ExponentOfOne + k); }
+
+// 2^1024 - 2^970 is the midpoint between the largest 64-bit real and 2^1024: 53 ones and a one
+// below them, in the 64-bit significand 0xFFFFFFFFFFFFF800.
+const Extended OverflowThreshold = Bits(false, PowerOfTwo(1023), 0xFFFFFFFFFFFFF800);
+const Extended JustBelowThreshold = Bits(false, PowerOfTwo(1023), 0xFFFFFFFFFFFFF7FF);
+
+struct NarrowCase {
+  const char* what;
+  Extended value;
+  bool overflows;
+  double result;  // when it does not overflow
+};
+
+TEST(NarrowToReal64Test, RangeEndsInfinitiesAndSubnormals) {
+  const NarrowCase cases[] = {
+      {"2^1024 - 2^970", OverflowThreshold, true, 0},
+      {"-(2^1024 - 2^970)", -OverflowThreshold, true, 0},
+      {"just below 2^1024 - 2^970: the largest 64-bit real", JustBelowThreshold, false, DBL_MAX},
+      {"its negative", -JustBelowThreshold, false, -DBL_MAX},
+      {"the largest 64-bit real itself", Extended(DBL_MAX), false, DBL_MAX},
+      {"2^1024", Bits(false, PowerOfTwo(1024), IntegerBit), true, 0},
+      {"the extended real nearest 10^309", Bits(false, 0x4401, 0xB201833B35D63F73), true, 0},
+      {"the largest extended real", Bits(true, testing::MaxFiniteExponent, ~uint64_t{0}), true, 0},
+      {"+inf passes", Bits(false, 0x7FFF, IntegerBit), false, INFINITY},
+      {"-inf passes", Bits(true, 0x7FFF, IntegerBit), false, -INFINITY},
+      {"the extended real nearest 10^-310: subnormal", Bits(false, 0x3BF9, 0x93445B8731587EA3),
+       false, 1e-310},
+      {"the extended real nearest 10^-400: zero", Bits(false, 0x3ACE, 0x95FE7E07C91EFAFA), false,
+       0.0},
+      {"its negative: -0", Bits(true, 0x3ACE, 0x95FE7E07C91EFAFA), false, -0.0},
+      {"2^-1075, half the smallest subnormal: the tie goes to 0", Bits(false, PowerOfTwo(-1075),
+       IntegerBit), false, 0.0},
+      {"just above 2^-1075: the smallest subnormal", Bits(false, PowerOfTwo(-1075), IntegerBit | 1),
+       false, DBL_TRUE_MIN},
+      {"3 * 2^-1075: the tie goes to the even 2^-1073", Bits(false, PowerOfTwo(-1074),
+       0xC000000000000000), false, 2 * DBL_TRUE_MIN},
+      {"2^-1022 - 2^-1075: the tie goes up to the smallest normal",
+       Bits(false, PowerOfTwo(-1023), 0xFFFFFFFFFFFFFC00), false, DBL_MIN},
+      {"an extended subnormal: zero", Bits(false, 0, 0x7FFFFFFFFFFFFFFF), false, 0.0},
+      {"1 + 2^-53: the tie goes to 1", Bits(false, PowerOfTwo(0), IntegerBit | 1u << 10), false,
+       1.0},
+      {"1 + 3 * 2^-53: the tie goes to 1 + 2^-51", Bits(false, PowerOfTwo(0),
+       IntegerBit | 3u << 10), false, 1.0 + 0x1p-51},
+  };
+  for (const NarrowCase& c : cases) {
+    bool overflowed = false;
+    double got = 0;
+    try {
+      got = NarrowToReal64(c.value);
+    } catch (const EOverflow& e) {
+      overflowed = true;
+      EXPECT_NE(e.Address(), nullptr) << c.what;
+    }
+    EXPECT_EQ(overflowed, c.overflows) << c.what;
+    if (!c.overflows) {
+      EXPECT_EQ(BitsOf(got), BitsOf(c.result)) << c.what << ": got " << got;
+    }
+  }
+}
+
+// The difference of the 64-bit values 1 and -(2^-53 + 2^-105) rounds twice: to 1 + 2^-53 in the
+// subtraction, then to 1 at the store. One rounding to 53 bits would give 1 + 2^-52.
+TEST(NarrowToReal64Test, AComputedValueIsRoundedTwice) {
+  Extended difference = Extended(1.0) - Extended(-(0x1p-53 + 0x1p-105));
+  EXPECT_TRUE(difference.SameBits(Bits(false, PowerOfTwo(0), IntegerBit | 1u << 10)))
+      << ::testing::PrintToString(difference);
+  EXPECT_EQ(BitsOf(NarrowToReal64(difference)), BitsOf(1.0));
+}
+
+#ifdef CURVES_HAVE_MPFR
+
+using testing::MpfrRange;
+using testing::MpNumber;
+
+struct Narrowed {
+  bool overflows;
+  double value;
+};
+
+// The 64-bit real nearest `value`, rounded once from its exact value, with gradual underflow.
+Narrowed OracleNarrow(Extended value) {
+  MpNumber exact(64), rounded(53);
+  int ternary;
+  {
+    MpfrRange range(testing::ExtendedFormat);
+    testing::SetFromExtended(exact, value);
+    ternary = mpfr_set(rounded, exact, MPFR_RNDN);
+  }
+  MpfrRange range(testing::Real64Format);
+  mpfr_clear_flags();
+  testing::Finish(rounded, ternary);
+  return {mpfr_overflow_p() != 0, mpfr_get_d(rounded, MPFR_RNDN)};
+}
+
+// Random values over the 64-bit range, its subnormals, the overflow boundary, midpoints between
+// 64-bit reals and the whole extended range.
+TEST(NarrowToReal64Test, AgreesWithTheOracleBitForBit) {
+  const uint64_t seed = 0x5EED'0064;
+  testing::RandomExtended random(seed);
+  int mismatches = 0;
+  for (int i = 0; i < testing::RandomCases; ++i) {
+    Extended value;
+    switch (random.Between(0, 5)) {
+      case 0: value = random.WithExponent(random.Between(PowerOfTwo(-1022), PowerOfTwo(1023)));
+        break;
+      case 1: value = random.WithExponent(random.Between(PowerOfTwo(-1077), PowerOfTwo(-1022)));
+        break;
+      case 2: {  // a midpoint, or a neighbour of one, in the normal or subnormal range
+        Extended base = random.WithExponent(random.Coin() ? random.Between(PowerOfTwo(-1022),
+                                                                           PowerOfTwo(1023))
+                                                          : random.Between(PowerOfTwo(-1076),
+                                                                           PowerOfTwo(-1023)));
+        uint64_t midpoint = (base.Significand() & ~uint64_t{0x7FF}) | 0x400;
+        midpoint += static_cast<uint64_t>(random.Between(-1, 1));
+        value = testing::RandomExtended::Make(base.SignBit(), base.BiasedExponent(), midpoint);
+        break;
+      }
+      case 3: {  // around 2^1024 - 2^970
+        uint64_t s = 0xFFFFFFFFFFFFF800 + static_cast<uint64_t>(random.Between(-4096, 2047));
+        value = Bits(random.Coin(), PowerOfTwo(1023), s);
+        break;
+      }
+      case 4: value = random.FromReal64(); break;
+      default: value = random.Any(); break;
+    }
+    Narrowed expected = OracleNarrow(value);
+    Narrowed got{false, 0};
+    try {
+      got.value = NarrowToReal64(value);
+    } catch (const EOverflow&) {
+      got.overflows = true;
+    }
+    bool agrees = got.overflows == expected.overflows &&
+                  (got.overflows || BitsOf(got.value) == BitsOf(expected.value));
+    if (!agrees && ++mismatches <= testing::ReportedMismatches) {
+      ADD_FAILURE() << ::testing::PrintToString(value) << ": got "
+                    << (got.overflows ? "EOverflow" : std::to_string(BitsOf(got.value)))
+                    << ", expected "
+                    << (expected.overflows ? "EOverflow" : std::to_string(BitsOf(expected.value)));
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << "of " << testing::RandomCases << ", seed " << seed;
+}
+
+#else
+
+TEST(NarrowToReal64Test, NeedsMpfr) {
+  GTEST_SKIP() << "MPFR was not found: no oracle for the store into a 64-bit real";
+}
+
+#endif  // CURVES_HAVE_MPFR
+
+}  // namespace
+}  // namespace curves
