@@ -4,7 +4,7 @@
 
 namespace curves {
 
-thread_local int32_t LastIoCode = 0;
+constinit thread_local int32_t LastIoCode = 0;
 
 void CheckIo() {
   if (LastIoCode == 0) return;

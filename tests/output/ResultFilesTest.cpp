@@ -123,7 +123,7 @@ TEST_F(ResultFilesTest, FailureToCreateTheThirdFileStopsAtIt) {
 }
 
 TEST_F(ResultFilesTest, FullDiskInTheCommaTableKeepsOnlyWholeBlocks) {
-  Store.PointCount = 10;  // FD1 holds 3 + 10 * 49 bytes: blocks at 128 and 256
+  Store.PointCount = 10;  // FD1 holds 4 + 10 * 49 bytes: blocks end at 128 and 256
   for (int32_t i = 1; i <= Store.PointCount; ++i) SetPoint(i, i, -2.5, 498);
   WriteStatisticsFile();  // one write, at its close
   fake.failWriteFrom = 3;  // FD1's second block
@@ -135,7 +135,7 @@ TEST_F(ResultFilesTest, FullDiskInTheCommaTableKeepsOnlyWholeBlocks) {
   }
   const std::string& fd1 = fake.files[CommaTablePath];
   EXPECT_EQ(fd1.size(), 128u);
-  EXPECT_EQ(fd1.substr(0, 3 + 49), "10\r\n" + One + "," + MinusTwoAndHalf + "\r\n");
+  EXPECT_EQ(fd1.substr(0, 4 + 49), "10\r\n" + One + "," + MinusTwoAndHalf + "\r\n");
   EXPECT_EQ(fake.files.count(BlankTablePath), 0u);
   // The run stops at the line whose write failed: no later line is offered.
   EXPECT_EQ(fake.writes.size(), 3u);

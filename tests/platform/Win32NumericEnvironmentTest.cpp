@@ -41,7 +41,7 @@ TEST_F(Win32NumericEnvironment, InitFromSystemStartGivesSixtyFourBitPrecision) {
 
   InitNumericEnvironment();
   // Bit 6 is reserved and reads as 1 whatever was loaded.
-  EXPECT_EQ(ExtendedBackend::ReadControlWord() & ~0x0040u, DefaultControlWord);
+  EXPECT_EQ(static_cast<uint16_t>(ExtendedBackend::ReadControlWord() & ~0x0040u), DefaultControlWord);
   Extended q = LevelQuotient();
   EXPECT_TRUE(q.SameBits(Extended(57.5))) << ::testing::PrintToString(q);
   EXPECT_EQ(RoundToInt64(q), 58);

@@ -8,6 +8,12 @@
 
 #ifdef CURVES_HAVE_MPFR
 
+#include <cstdint>
+
+// The intmax_t conversions (mpfr_get_sj) are declared only on request.
+#ifndef MPFR_USE_INTMAX_T
+#define MPFR_USE_INTMAX_T 1
+#endif
 #include <mpfr.h>
 
 #include "runtime/Extended.h"

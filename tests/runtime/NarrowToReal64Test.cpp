@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <sstream>
+#include <string>
 
 #include "MpfrOracle.h"
 #include "RandomExtended.h"
@@ -23,9 +25,9 @@ Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
 constexpr uint16_t PowerOfTwo(int k) { return static_cast<uint16_t>(testing::ExponentOfOne + k); }
 
 // 2^1024 - 2^970 is the midpoint between the largest 64-bit real and 2^1024: 53 ones and a one
-// below them, in the 64-bit significand 0xFFFFFFFFFFFFF800.
-const Extended OverflowThreshold = Bits(false, PowerOfTwo(1023), 0xFFFFFFFFFFFFF800);
-const Extended JustBelowThreshold = Bits(false, PowerOfTwo(1023), 0xFFFFFFFFFFFFF7FF);
+// below them, in the 64-bit significand 0xFFFFFFFFFFFFFC00.
+const Extended OverflowThreshold = Bits(false, PowerOfTwo(1023), 0xFFFFFFFFFFFFFC00);
+const Extended JustBelowThreshold = Bits(false, PowerOfTwo(1023), 0xFFFFFFFFFFFFFBFF);
 
 struct NarrowCase {
   const char* what;
@@ -58,7 +60,7 @@ TEST(NarrowToReal64Test, RangeEndsInfinitiesAndSubnormals) {
       {"3 * 2^-1075: the tie goes to the even 2^-1073", Bits(false, PowerOfTwo(-1074),
        0xC000000000000000), false, 2 * DBL_TRUE_MIN},
       {"2^-1022 - 2^-1075: the tie goes up to the smallest normal",
-       Bits(false, PowerOfTwo(-1023), 0xFFFFFFFFFFFFFC00), false, DBL_MIN},
+       Bits(false, PowerOfTwo(-1023), 0xFFFFFFFFFFFFF800), false, DBL_MIN},
       {"an extended subnormal: zero", Bits(false, 0, 0x7FFFFFFFFFFFFFFF), false, 0.0},
       {"1 + 2^-53: the tie goes to 1", Bits(false, PowerOfTwo(0), IntegerBit | 1u << 10), false,
        1.0},
@@ -115,37 +117,53 @@ Narrowed OracleNarrow(Extended value) {
   return {mpfr_overflow_p() != 0, mpfr_get_d(rounded, MPFR_RNDN)};
 }
 
-// Random values over the 64-bit range, its subnormals, the overflow boundary, midpoints between
-// 64-bit reals and the whole extended range.
+// A midpoint between two neighbouring 64-bit reals, normal or subnormal, or one of its
+// extended neighbours.
+Extended NearMidpoint(testing::RandomExtended& random) {
+  Extended base = random.WithExponent(random.Between(PowerOfTwo(-1075), PowerOfTwo(1023)));
+  // The 64-bit real keeps 53 bits down to 2^-1022 and fewer below, to its last bit at 2^-1074.
+  int e = base.BiasedExponent() - testing::ExponentOfOne;
+  int dropped = std::max(11, -1011 - e);
+  uint64_t below = dropped == 64 ? ~uint64_t{0} : (uint64_t{1} << dropped) - 1;
+  uint64_t midpoint = (base.Significand() & ~below) | (uint64_t{1} << (dropped - 1));
+  midpoint += static_cast<uint64_t>(random.Between(-1, 1));
+  return testing::RandomExtended::Make(base.SignBit(), base.BiasedExponent(), midpoint);
+}
+
+std::string Show(const Narrowed& n) {
+  if (n.overflows) return "EOverflow";
+  std::ostringstream text;
+  text << std::hex << std::uppercase << BitsOf(n.value) << " (" << n.value << ")";
+  return text.str();
+}
+
+// A random value over the 64-bit range, its subnormals, the overflow boundary, midpoints between
+// 64-bit reals, widened 64-bit reals or the whole extended range.
+Extended RandomValue(testing::RandomExtended& random) {
+  switch (random.Between(0, 5)) {
+    case 0:
+      return random.WithExponent(random.Between(PowerOfTwo(-1022), PowerOfTwo(1023)));
+    case 1:
+      return random.WithExponent(random.Between(PowerOfTwo(-1077), PowerOfTwo(-1022)));
+    case 2:
+      return NearMidpoint(random);
+    case 3: {  // around 2^1024 - 2^970
+      uint64_t s = 0xFFFFFFFFFFFFFC00 + static_cast<uint64_t>(random.Between(-4096, 1023));
+      return Bits(random.Coin(), PowerOfTwo(1023), s);
+    }
+    case 4:
+      return random.FromReal64();
+    default:
+      return random.Any();
+  }
+}
+
 TEST(NarrowToReal64Test, AgreesWithTheOracleBitForBit) {
   const uint64_t seed = 0x5EED'0064;
   testing::RandomExtended random(seed);
   int mismatches = 0;
   for (int i = 0; i < testing::RandomCases; ++i) {
-    Extended value;
-    switch (random.Between(0, 5)) {
-      case 0: value = random.WithExponent(random.Between(PowerOfTwo(-1022), PowerOfTwo(1023)));
-        break;
-      case 1: value = random.WithExponent(random.Between(PowerOfTwo(-1077), PowerOfTwo(-1022)));
-        break;
-      case 2: {  // a midpoint, or a neighbour of one, in the normal or subnormal range
-        Extended base = random.WithExponent(random.Coin() ? random.Between(PowerOfTwo(-1022),
-                                                                           PowerOfTwo(1023))
-                                                          : random.Between(PowerOfTwo(-1076),
-                                                                           PowerOfTwo(-1023)));
-        uint64_t midpoint = (base.Significand() & ~uint64_t{0x7FF}) | 0x400;
-        midpoint += static_cast<uint64_t>(random.Between(-1, 1));
-        value = testing::RandomExtended::Make(base.SignBit(), base.BiasedExponent(), midpoint);
-        break;
-      }
-      case 3: {  // around 2^1024 - 2^970
-        uint64_t s = 0xFFFFFFFFFFFFF800 + static_cast<uint64_t>(random.Between(-4096, 2047));
-        value = Bits(random.Coin(), PowerOfTwo(1023), s);
-        break;
-      }
-      case 4: value = random.FromReal64(); break;
-      default: value = random.Any(); break;
-    }
+    Extended value = RandomValue(random);
     Narrowed expected = OracleNarrow(value);
     Narrowed got{false, 0};
     try {
@@ -156,10 +174,8 @@ TEST(NarrowToReal64Test, AgreesWithTheOracleBitForBit) {
     bool agrees = got.overflows == expected.overflows &&
                   (got.overflows || BitsOf(got.value) == BitsOf(expected.value));
     if (!agrees && ++mismatches <= testing::ReportedMismatches) {
-      ADD_FAILURE() << ::testing::PrintToString(value) << ": got "
-                    << (got.overflows ? "EOverflow" : std::to_string(BitsOf(got.value)))
-                    << ", expected "
-                    << (expected.overflows ? "EOverflow" : std::to_string(BitsOf(expected.value)));
+      ADD_FAILURE() << ::testing::PrintToString(value) << ": got " << Show(got) << ", expected "
+                    << Show(expected);
     }
   }
   EXPECT_EQ(mismatches, 0) << "of " << testing::RandomCases << ", seed " << seed;
