@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <string>
 
+#include "platform/DataDirectory.h"
 #include "run/RunDriver.h"
 #include "support/StoreFixture.h"
 
@@ -39,24 +39,28 @@ namespace {
 using NoAllocationTest = testing::StoreTest;
 
 TEST_F(NoAllocationTest, CompleteRunOnRealFiles) {
+  // The fixed directory is relative (NORV/) on Linux: run in a directory of the test's own.
+  // On Windows it is C:\NORV\ itself, which the tests of this program take in turn.
   namespace fs = std::filesystem;
   fs::path previous = fs::current_path();
-  fs::path dir = fs::temp_directory_path() / ("curves-alloc-" + std::to_string(getpid()));
-  fs::create_directories(dir / "NORV");
+  fs::path dir = fs::temp_directory_path() /
+                 ("curves-alloc-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  fs::create_directories(fs::path(SampleFilePath).parent_path());
   {
-    std::ofstream sample(dir / "NORV" / "VeltoOutC.txt", std::ios::binary);
+    std::ofstream sample(SampleFilePath, std::ios::binary);
     sample << "500\r\n";
     for (int i = 1; i <= 500; ++i) sample << i * 1.5 << " " << i % 17 << "\r\n";
-    std::ofstream reference(dir / "NORV" / "VeltoOutB.txt", std::ios::binary);
+    std::ofstream reference(ReferenceFilePath, std::ios::binary);
     for (int j = 1; j <= 1000; ++j) reference << j << " " << j % 13 << "\r\n";
   }
-  fs::current_path(dir);
   counting = true;
   RunDriver();
   counting = false;
-  fs::current_path(previous);
   EXPECT_EQ(allocations.load(), 0);
-  EXPECT_GT(fs::file_size(dir / "NORV" / "FD3.txt"), 500u);
+  EXPECT_GT(fs::file_size(GridIndexTablePath), 500u);
+  fs::current_path(previous);
   fs::remove_all(dir);
 }
 

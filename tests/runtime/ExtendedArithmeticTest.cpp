@@ -28,12 +28,8 @@ Extended Bits(uint16_t exponent, uint64_t significand) {
 
 std::string Show(Extended value) { return ::testing::PrintToString(value); }
 
-std::string Show(const Outcome& outcome) {
-  return outcome.fault == Fault::None ? Show(outcome.value) : FaultName(outcome.fault);
-}
-
-// Results that need no oracle: halfway cases of each operation go to the even significand, and
-// the unit keeps 64 bits (each line differs at 53-bit precision).
+// Results that need no oracle: halfway cases go to the even significand, in the normal and the
+// subnormal range, and the unit keeps all 64 bits.
 TEST(ExtendedArithmeticTest, HalfwayResultsGoToTheEvenNeighbour) {
   const Extended one = 1.0;
   const Extended oneUp = Bits(0x3FFF, IntegerBit | 1);        // 1 + 2^-63
@@ -76,6 +72,10 @@ TEST(ExtendedArithmeticTest, HalfwayResultsGoToTheEvenNeighbour) {
 
 using testing::MpfrRange;
 using testing::MpNumber;
+
+std::string Show(const Outcome& outcome) {
+  return outcome.fault == Fault::None ? Show(outcome.value) : FaultName(outcome.fault);
+}
 
 // The correctly rounded result of the extended format and the fault the IEEE rules give it.
 Outcome Oracle(FloatOp op, Extended a, Extended b) {

@@ -1,6 +1,7 @@
 #pragma once
 // One checked operation of the extended real run under a catch: its value, or the kind of the
-// error it raised and that error's failure address.
+// error it raised and that error's failure address. Operands are hidden from the compiler, so
+// the unit computes every result.
 
 #include <type_traits>
 
@@ -40,6 +41,13 @@ struct Outcome {
   const void* address = nullptr;
 };
 
+// The value, hidden from the compiler, so that arithmetic on it runs on the unit at run time and
+// is not folded while compiling.
+inline Extended Opaque(Extended value) {
+  volatile Extended::Raw raw = value.ToRaw();
+  return Extended::FromRaw(raw);
+}
+
 // `b` is not used by Sqrt.
 inline Extended Apply(FloatOp op, Extended a, Extended b) {
   switch (op) {
@@ -75,7 +83,7 @@ Outcome Run(Compute compute) {
 }
 
 inline Outcome RunOp(FloatOp op, Extended a, Extended b) {
-  return Run([&] { return Apply(op, a, b); });
+  return Run([&] { return Apply(op, Opaque(a), Opaque(b)); });
 }
 
 }  // namespace curves::testing

@@ -99,23 +99,30 @@ TEST(FloatFaultTest, EachOperationRaisesItsKindOrDeliversTheIeeeResult) {
 
 // Every comparison, equality included, treats a NaN operand as an invalid operation.
 TEST(FloatFaultTest, ComparingANaNIsInvalid) {
-  using Compare = bool (*)(Extended, Extended);
-  const Compare comparisons[] = {
-      [](Extended a, Extended b) { return a < b; },  [](Extended a, Extended b) { return a <= b; },
-      [](Extended a, Extended b) { return a > b; },  [](Extended a, Extended b) { return a >= b; },
-      [](Extended a, Extended b) { return a == b; }, [](Extended a, Extended b) { return a != b; },
+  struct Comparison {
+    const char* name;
+    bool (*compare)(Extended, Extended);
   };
-  const std::pair<Extended, Extended> operands[] = {{NaN, 1.0}, {Zero, NaN}, {NaN, NaN}, {Inf, NaN}};
-  for (std::size_t k = 0; k < std::size(comparisons); ++k) {
-    for (auto [a, b] : operands) {
-      Outcome got = testing::Run([&] { (void)comparisons[k](a, b); });
-      EXPECT_EQ(got.fault, Fault::InvalidOp) << "comparison " << k << " of "
-                                             << ::testing::PrintToString(a) << " and "
-                                             << ::testing::PrintToString(b);
+  const Comparison comparisons[] = {
+      {"<", [](Extended a, Extended b) { return a < b; }},
+      {"<=", [](Extended a, Extended b) { return a <= b; }},
+      {">", [](Extended a, Extended b) { return a > b; }},
+      {">=", [](Extended a, Extended b) { return a >= b; }},
+      {"==", [](Extended a, Extended b) { return a == b; }},
+      {"!=", [](Extended a, Extended b) { return a != b; }},
+  };
+  const std::pair<Extended, Extended> unordered[] = {
+      {NaN, 1.0}, {Zero, NaN}, {NaN, NaN}, {Inf, NaN}};
+  for (const Comparison& c : comparisons) {
+    for (auto [a, b] : unordered) {
+      Outcome got = testing::Run([&] { (void)c.compare(testing::Opaque(a), testing::Opaque(b)); });
+      EXPECT_EQ(got.fault, Fault::InvalidOp)
+          << ::testing::PrintToString(a) << ' ' << c.name << ' ' << ::testing::PrintToString(b);
       EXPECT_NE(got.address, nullptr);
     }
     // Infinities are ordered: no fault.
-    EXPECT_EQ(testing::Run([&] { (void)comparisons[k](Inf, -Inf); }).fault, Fault::None);
+    Outcome ordered = testing::Run([&] { (void)c.compare(testing::Opaque(Inf), -Inf); });
+    EXPECT_EQ(ordered.fault, Fault::None) << "inf " << c.name << " -inf";
   }
 }
 

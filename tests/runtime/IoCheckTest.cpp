@@ -39,7 +39,8 @@ TEST_F(IoCheckTest, EachCodeBecomesItsOwnMessage) {
     int32_t code;
     const char* message;
   };
-  const Case cases[] = {{2, "File not found"}, {106, "Invalid numeric input"}, {-7, "I/O error -7"}};
+  const Case cases[] = {
+      {2, "File not found"}, {106, "Invalid numeric input"}, {-7, "I/O error -7"}};
   for (const Case& c : cases) {
     LastIoCode = c.code;
     try {

@@ -36,8 +36,7 @@ void SetFromExtended(mpfr_ptr out, Extended value) {
   } else {
     // value = significand * 2^(e - bias - 63), where a subnormal's e counts as 1.
     long e = value.BiasedExponent() == 0 ? 1 : value.BiasedExponent();
-    int ternary = mpfr_set_ui_2exp(out, static_cast<unsigned long>(value.Significand()),
-                                   e - ExponentBias - 63, MPFR_RNDN);
+    int ternary = mpfr_set_uj_2exp(out, value.Significand(), e - ExponentBias - 63, MPFR_RNDN);
     EXPECT_EQ(ternary, 0) << "operand not exact in MPFR";
     if (sign < 0) mpfr_neg(out, out, MPFR_RNDN);
   }
@@ -59,7 +58,7 @@ Extended ToExtended(mpfr_srcptr value) {
   mpfr_abs(significand, significand, MPFR_RNDN);
   EXPECT_NE(mpfr_integer_p(significand), 0) << "oracle value has more than 64 bits";
   return Extended::FromFields(negative, static_cast<uint16_t>(biased),
-                              mpfr_get_ui(significand, MPFR_RNDN));
+                              mpfr_get_uj(significand, MPFR_RNDN));
 }
 
 int Finish(mpfr_ptr result, int ternary) {

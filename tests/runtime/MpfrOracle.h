@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-// The intmax_t conversions (mpfr_get_sj) are declared only on request.
+// The intmax_t conversions (64 bits wherever long is 32) are declared only on request.
 #ifndef MPFR_USE_INTMAX_T
 #define MPFR_USE_INTMAX_T 1
 #endif

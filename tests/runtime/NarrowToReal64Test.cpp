@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "ExtendedOutcome.h"
 #include "MpfrOracle.h"
 #include "RandomExtended.h"
 #include "runtime/Errors.h"
@@ -71,7 +72,7 @@ TEST(NarrowToReal64Test, RangeEndsInfinitiesAndSubnormals) {
     bool overflowed = false;
     double got = 0;
     try {
-      got = NarrowToReal64(c.value);
+      got = NarrowToReal64(testing::Opaque(c.value));
     } catch (const EOverflow& e) {
       overflowed = true;
       EXPECT_NE(e.Address(), nullptr) << c.what;
@@ -86,7 +87,7 @@ TEST(NarrowToReal64Test, RangeEndsInfinitiesAndSubnormals) {
 // The difference of the 64-bit values 1 and -(2^-53 + 2^-105) rounds twice: to 1 + 2^-53 in the
 // subtraction, then to 1 at the store. One rounding to 53 bits would give 1 + 2^-52.
 TEST(NarrowToReal64Test, AComputedValueIsRoundedTwice) {
-  Extended difference = Extended(1.0) - Extended(-(0x1p-53 + 0x1p-105));
+  Extended difference = testing::Opaque(1.0) - testing::Opaque(-(0x1p-53 + 0x1p-105));
   EXPECT_TRUE(difference.SameBits(Bits(false, PowerOfTwo(0), IntegerBit | 1u << 10)))
       << ::testing::PrintToString(difference);
   EXPECT_EQ(BitsOf(NarrowToReal64(difference)), BitsOf(1.0));

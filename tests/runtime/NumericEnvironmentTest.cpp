@@ -7,12 +7,12 @@
 #include "ExtendedOutcome.h"
 #include "RandomExtended.h"
 #include "runtime/Errors.h"
-#include "support/ExtendedPrint.h"
 
 namespace curves {
 namespace {
 
 using testing::IntegerBit;
+using testing::Opaque;
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -40,12 +40,6 @@ uint16_t LoadedControlWord() {
 struct RestoreEnvironment {
   ~RestoreEnvironment() { InitNumericEnvironment(); }
 };
-
-// A value the compiler cannot see, so that arithmetic on it runs on the unit at run time.
-Extended Opaque(Extended value) {
-  volatile Extended::Raw raw = value.ToRaw();
-  return Extended::FromRaw(raw);
-}
 
 Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
   return Extended::FromFields(sign, exponent, significand);
@@ -112,6 +106,9 @@ TEST(NumericEnvironmentTest, InitClearsTheFaultFlags) {
 }
 
 TEST(NumericEnvironmentTest, InitGivesTheSseUnitNearestRoundingAndGradualUnderflow) {
+#if !defined(__SSE__) && !defined(__x86_64__)
+  GTEST_SKIP() << "built without SSE code: the SSE unit's settings are not used";
+#endif
   RestoreEnvironment restore;
   LoadMxcsr(0xFFC0);  // flush-to-zero, toward zero, denormals-are-zero
   InitNumericEnvironment();

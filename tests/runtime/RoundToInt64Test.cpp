@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ExtendedOutcome.h"
 #include "MpfrOracle.h"
 #include "RandomExtended.h"
 #include "runtime/Errors.h"
@@ -69,7 +70,7 @@ TEST(RoundToInt64Test, TiesGoToEvenAndTheRangeIsTestedAfterRounding) {
     bool invalid = false;
     int64_t got = 0;
     try {
-      got = RoundToInt64(c.value);
+      got = RoundToInt64(testing::Opaque(c.value));
     } catch (const EInvalidOp& e) {
       invalid = true;
       EXPECT_NE(e.Address(), nullptr) << c.what;

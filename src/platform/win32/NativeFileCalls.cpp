@@ -40,8 +40,7 @@ bool NativeReadFile(Handle handle, unsigned char* buffer, int32_t size, int32_t*
   return ok != FALSE;
 }
 
-// The count the system reports as written is not looked at: a short write without a failure
-// does not happen on the files and devices the program writes.
+// The count the system reports as written is not looked at: only a failure is acted on.
 bool NativeWriteFile(Handle handle, const unsigned char* bytes, int32_t count) {
   DWORD written = 0;
   return ::WriteFile(ToNative(handle), bytes, static_cast<DWORD>(count), &written, nullptr) !=
