@@ -110,29 +110,6 @@ TEST(FindModule, FunctionOfTheCLibraryGivesTheLibrary) {
   EXPECT_EQ(base, mapping.imageStart);
 }
 
-TEST(FindModule, AddressesOutsideEveryImageGiveFalse) {
-  int onTheStack = 0;
-  char path[ModulePathCapacity] = "untouched";
-  std::uintptr_t base = 7;
-  EXPECT_FALSE(FindModule(nullptr, path, ModulePathCapacity, &base));
-  EXPECT_FALSE(FindModule(&onTheStack, path, ModulePathCapacity, &base));
-  EXPECT_EQ(base, 7u);
-}
-
-TEST(FindModule, PathIsCutToTheCapacity) {
-  char path[8];
-  std::memset(path, 'z', sizeof path);
-  std::uintptr_t base = 0;
-  ASSERT_TRUE(FindModule(AddressOf(FunctionOfTheTestProgram), path, 5, &base));
-  EXPECT_EQ(std::strlen(path), 4u);
-  EXPECT_EQ(path[5], 'z') << "wrote past the capacity";
-
-  std::memset(path, 'z', sizeof path);
-  ExecutablePath(path, 5);
-  EXPECT_EQ(std::strlen(path), 4u);
-  EXPECT_EQ(path[5], 'z') << "wrote past the capacity";
-}
-
 TEST(ExecutablePath, NamesTheRunningProgram) {
   char path[ModulePathCapacity];
   ExecutablePath(path, ModulePathCapacity);

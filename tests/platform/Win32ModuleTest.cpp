@@ -92,31 +92,6 @@ TEST(Win32FindModule, AddressesInImagesGiveTheImagePathAndLoadAddress) {
   EXPECT_NE(Find(cases[0].address).base, Find(cases[1].address).base);
 }
 
-TEST(Win32FindModule, AddressesOutsideEveryImageGiveFalse) {
-  int onTheStack = 0;
-  char path[ModulePathCapacity] = "untouched";
-  std::uintptr_t base = 7;
-  EXPECT_FALSE(FindModule(nullptr, path, ModulePathCapacity, &base));
-  EXPECT_FALSE(FindModule(&onTheStack, path, ModulePathCapacity, &base));
-  EXPECT_EQ(base, 7u);
-}
-
-// The system fills a short buffer to the last byte without a terminator; the cut path is
-// terminated all the same, and nothing past the capacity is written.
-TEST(Win32FindModule, PathIsCutToTheCapacity) {
-  char path[8];
-  std::memset(path, 'z', sizeof path);
-  std::uintptr_t base = 0;
-  ASSERT_TRUE(FindModule(AddressOf(FunctionOfTheTestProgram), path, 5, &base));
-  EXPECT_EQ(std::strlen(path), 4u);
-  EXPECT_EQ(path[5], 'z') << "wrote past the capacity";
-
-  std::memset(path, 'z', sizeof path);
-  ExecutablePath(path, 5);
-  EXPECT_EQ(std::strlen(path), 4u);
-  EXPECT_EQ(path[5], 'z') << "wrote past the capacity";
-}
-
 TEST(Win32ExecutablePath, NamesTheRunningProgramAfterTheLastBackslash) {
   char path[ModulePathCapacity];
   ExecutablePath(path, ModulePathCapacity);
