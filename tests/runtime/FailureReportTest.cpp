@@ -1,0 +1,68 @@
+#include "runtime/FailureReport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "platform/Module.h"
+
+namespace curves {
+namespace {
+
+std::string Compose(const Exception& error, const void* address) {
+  char text[ReportCapacity];
+  int32_t length = ComposeFailureReport(error, address, text);
+  EXPECT_EQ(text[length], '\0');
+  return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::string ExecutableFileName() {
+  char path[ModulePathCapacity];
+  platform::ExecutablePath(path, ModulePathCapacity);
+  std::string full = path;
+  return full.substr(full.rfind(platform::PathSeparator()) + 1);
+}
+
+[[gnu::noinline]] const void* AnAddressInThisProgram() { return CURVES_CALLER_ADDRESS(); }
+
+TEST(FailureReport, NamesKindModuleAndOffsetThenTheMessage) {
+  const void* address = AnAddressInThisProgram();
+  std::string report = Compose(EInOutError(2, address), address);
+  std::uintptr_t base = 0;
+  char path[ModulePathCapacity];
+  ASSERT_TRUE(platform::FindModule(address, path, ModulePathCapacity, &base));
+  char offset[32];
+  std::snprintf(offset, sizeof offset, "%08llX",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address) - base));
+  EXPECT_EQ(report, "Exception EInOutError in module " + ExecutableFileName() + " at " + offset +
+                        ".\nFile not found.");
+}
+
+TEST(FailureReport, TerminatorOnlyWhereTheMessageLacksOne) {
+  EXPECT_TRUE(std::regex_match(Compose(Exception("Ends with a dot.", nullptr), nullptr),
+                               std::regex("[^\n]*\nEnds with a dot\\.")));
+  EXPECT_TRUE(std::regex_match(Compose(Exception("", nullptr), nullptr), std::regex("[^\n]*\n")));
+  EXPECT_TRUE(std::regex_match(Compose(EIntOverflow(nullptr), nullptr),
+                               std::regex("Exception EIntOverflow [^\n]*\nInteger overflow\\.")));
+}
+
+TEST(FailureReport, AddressOutsideEveryImage) {
+  // Zero is shown as zero; another address is taken against a load address of 0x1000.
+  std::string name = ExecutableFileName();
+  EXPECT_EQ(Compose(EInvalidOp(nullptr), nullptr),
+            "Exception EInvalidOp in module " + name +
+                " at 00000000.\nInvalid floating point operation.");
+  int onTheStack = 0;
+  char offset[32];
+  std::snprintf(offset, sizeof offset, "%08llX",
+                static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&onTheStack) - 0x1000));
+  EXPECT_EQ(Compose(EOverflow(&onTheStack), &onTheStack),
+            "Exception EOverflow in module " + name + " at " + offset +
+                ".\nFloating point overflow.");
+}
+
+}  // namespace
+}  // namespace curves
