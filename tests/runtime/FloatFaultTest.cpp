@@ -14,9 +14,7 @@ using testing::Fault;
 using testing::IntegerBit;
 using testing::Outcome;
 
-Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
-  return Extended::FromFields(sign, exponent, significand);
-}
+using testing::Bits;
 
 const Extended Inf = Bits(false, 0x7FFF, IntegerBit);
 const Extended Zero = 0.0;

@@ -18,12 +18,9 @@ namespace {
 
 using testing::IntegerBit;
 
-Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
-  return Extended::FromFields(sign, exponent, significand);
-}
+using testing::Bits;
 
-// Biased extended exponent of 2^k.
-constexpr uint16_t PowerOfTwo(int k) { return static_cast<uint16_t>(testing::ExponentOfOne + k); }
+using testing::PowerOfTwo;
 
 // 2^1024 - 2^970 is the midpoint between the largest 64-bit real and 2^1024: 53 ones and a one
 // below them, in the 64-bit significand 0xFFFFFFFFFFFFFC00.

@@ -41,9 +41,7 @@ struct RestoreEnvironment {
   ~RestoreEnvironment() { InitNumericEnvironment(); }
 };
 
-Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
-  return Extended::FromFields(sign, exponent, significand);
-}
+using testing::Bits;
 
 // Three sums that tell the precision and the rounding of the unit apart:
 //   1 + 2^-60                  64 bits keep the 2^-60; 53 or 24 bits give 1

@@ -27,6 +27,13 @@ inline constexpr uint16_t MaxFiniteExponent = 0x7FFE;
 inline constexpr uint16_t ExponentOfOne = 0x3FFF;
 inline constexpr uint64_t IntegerBit = uint64_t{1} << 63;
 
+inline Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
+  return Extended::FromFields(sign, exponent, significand);
+}
+
+// Biased extended exponent of 2^k.
+constexpr uint16_t PowerOfTwo(int k) { return static_cast<uint16_t>(ExponentOfOne + k); }
+
 class RandomExtended {
  public:
   explicit RandomExtended(uint64_t seed) : bits_(seed) {}

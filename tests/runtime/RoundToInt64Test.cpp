@@ -15,12 +15,9 @@ namespace {
 
 using testing::IntegerBit;
 
-Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
-  return Extended::FromFields(sign, exponent, significand);
-}
+using testing::Bits;
 
-// Biased extended exponent of 2^k.
-constexpr uint16_t PowerOfTwo(int k) { return static_cast<uint16_t>(testing::ExponentOfOne + k); }
+using testing::PowerOfTwo;
 
 // In [2^62, 2^63) the extended reals are spaced by 1/2, so 2^63 - 1/2 is the largest of them
 // below 2^63; in [2^63, 2^64) they are the integers.
