@@ -31,22 +31,10 @@ using testing::ReadBytes;
 using testing::TempDirectory;
 using testing::WriteBytes;
 
-const FileCalls& Native() { return NativeFileCalls(); }
-
-Handle OpenToRead(const std::string& path) {
-  return Native().CreateFileA(path.c_str(), Access::GenericRead, Share::Read,
-                              Disposition::OpenExisting);
-}
-
-Handle CreateToWrite(const std::string& path) {
-  return Native().CreateFileA(path.c_str(), Access::GenericWrite, Share::Read,
-                              Disposition::CreateAlways);
-}
-
-bool Write(Handle handle, const std::string& bytes) {
-  return Native().WriteFile(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<int32_t>(bytes.size()));
-}
+using testing::CreateToWrite;
+using testing::Native;
+using testing::OpenToRead;
+using testing::Write;
 
 int OpenDescriptorCount() {
   DIR* dir = opendir("/proc/self/fd");

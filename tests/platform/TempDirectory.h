@@ -1,35 +1,41 @@
 #pragma once
-// A directory of the test's own under /tmp, removed with everything in it at the end of the
-// scope, and small helpers for the files the tests put there.
-
-#ifndef _WIN32
+// A directory of the test's own in the system's temporary directory, named after the process
+// and the test so that tests run at the same time do not meet, removed with everything in it
+// at the end of the scope; and the few file calls the platform tests make through the native
+// layer.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "platform/FileCalls.h"
 
 namespace curves::testing {
 
 class TempDirectory {
  public:
   TempDirectory() {
-    char pattern[] = "/tmp/curves-platform-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr) << "mkdtemp failed";
-    if (made != nullptr) path_ = made;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string("curves-") + (test != nullptr ? test->name() : "test") + "-" +
+                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    path_ = (std::filesystem::temp_directory_path() / name).string();
+    std::filesystem::create_directories(path_);
   }
   ~TempDirectory() {
     std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(path_, ignored);
   }
   TempDirectory(const TempDirectory&) = delete;
   TempDirectory& operator=(const TempDirectory&) = delete;
 
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const {
+    return (std::filesystem::path(path_) / name).string();
+  }
   const std::string& path() const { return path_; }
 
  private:
@@ -46,6 +52,21 @@ inline std::string ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-}  // namespace curves::testing
+inline const platform::FileCalls& Native() { return platform::NativeFileCalls(); }
 
-#endif  // _WIN32
+// The two ways the text files open a file.
+inline platform::Handle OpenToRead(const std::string& path) {
+  return Native().CreateFileA(path.c_str(), platform::Access::GenericRead, platform::Share::Read,
+                              platform::Disposition::OpenExisting);
+}
+inline platform::Handle CreateToWrite(const std::string& path) {
+  return Native().CreateFileA(path.c_str(), platform::Access::GenericWrite,
+                              platform::Share::Read, platform::Disposition::CreateAlways);
+}
+
+inline bool Write(platform::Handle handle, const std::string& bytes) {
+  return Native().WriteFile(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
+                            static_cast<int32_t>(bytes.size()));
+}
+
+}  // namespace curves::testing

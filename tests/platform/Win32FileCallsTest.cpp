@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "TempDirectory.h"
 #include "platform/FileCalls.h"
 
 namespace curves::platform {
@@ -19,59 +20,16 @@ namespace {
 // The system's numbers for situations that the message table does not name.
 constexpr int32_t ErrorInvalidHandle = 6;
 
-// A directory of the test's own in the system's temporary directory, named after the test so
-// that tests run at the same time do not meet; removed with its content at the end.
-class Win32TempDirectory {
- public:
-  Win32TempDirectory() {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            (std::string("curves-") + test->test_suite_name() + "-" + test->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~Win32TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Win32TempDirectory(const Win32TempDirectory&) = delete;
-  Win32TempDirectory& operator=(const Win32TempDirectory&) = delete;
-
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-const FileCalls& Native() { return NativeFileCalls(); }
-
-Handle OpenToRead(const std::string& path) {
-  return Native().CreateFileA(path.c_str(), Access::GenericRead, Share::Read,
-                              Disposition::OpenExisting);
-}
-
-Handle CreateToWrite(const std::string& path) {
-  return Native().CreateFileA(path.c_str(), Access::GenericWrite, Share::Read,
-                              Disposition::CreateAlways);
-}
-
-bool Write(Handle handle, const std::string& bytes) {
-  return Native().WriteFile(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<int32_t>(bytes.size()));
-}
+using testing::CreateToWrite;
+using testing::Native;
+using testing::OpenToRead;
+using testing::ReadBytes;
+using testing::Write;
+using testing::WriteBytes;
+using testing::TempDirectory;
 
 TEST(Win32CreateFile, FailuresGiveTheSystemsNumbers) {
-  Win32TempDirectory dir;
+  TempDirectory dir;
   std::filesystem::create_directory(dir / "sub");
   struct OpenCase {
     std::string path;
@@ -95,7 +53,7 @@ TEST(Win32CreateFile, FailuresGiveTheSystemsNumbers) {
 // This process's own second handle stands for another process: the system applies the sharing
 // rule to every handle alike.
 TEST(Win32CreateFile, OthersMayReadAnOpenFileButNeverWriteIt) {
-  Win32TempDirectory dir;
+  TempDirectory dir;
   const std::string path = dir / "file.txt";
   WriteBytes(path, "kept content");
 
@@ -123,7 +81,7 @@ TEST(Win32CreateFile, OthersMayReadAnOpenFileButNeverWriteIt) {
 }
 
 TEST(Win32CreateFile, CreateAlwaysEmptiesAndWritesFollowEachOther) {
-  Win32TempDirectory dir;
+  TempDirectory dir;
   const std::string path = dir / "result.txt";
   WriteBytes(path, "an older and longer content");
   Handle handle = CreateToWrite(path);
@@ -144,7 +102,7 @@ TEST(Win32CreateFile, CreateAlwaysEmptiesAndWritesFollowEachOther) {
 
 // Every byte comes as it is in the file: no line-end conversion, and a byte 26 is no end.
 TEST(Win32ReadFile, DeliversTheBytesAsTheyAreThenZeroAtTheEnd) {
-  Win32TempDirectory dir;
+  TempDirectory dir;
   std::string content;
   for (int i = 0; i < 300; ++i) content += static_cast<char>(i * 7 + 1);
   const char ends[] = "\r\n\n\r\x1A\0 tail";
@@ -171,7 +129,7 @@ TEST(Win32ReadFile, DeliversTheBytesAsTheyAreThenZeroAtTheEnd) {
 }
 
 TEST(Win32Calls, HandlesOpenTheOtherWayOrNotAtAllFail) {
-  Win32TempDirectory dir;
+  TempDirectory dir;
   WriteBytes(dir / "file", "abc");
   unsigned char buffer[8];
   int32_t got = 99;
@@ -199,7 +157,7 @@ TEST(Win32Calls, HandlesOpenTheOtherWayOrNotAtAllFail) {
 }
 
 TEST(Win32GetFileType, KindsOfHandle) {
-  Win32TempDirectory dir;
+  TempDirectory dir;
   WriteBytes(dir / "file", "x");
   Handle file = OpenToRead(dir / "file");
   Handle null = CreateToWrite("NUL");
