@@ -1,5 +1,5 @@
-// Cases that only the native build can show: another process's lock, and the report's offset
-// resolved against the executable's debug information.
+// A case that only the native build can show: the report's offset resolved against the
+// executable's debug information.
 
 #include <gtest/gtest.h>
 
@@ -17,25 +17,13 @@ namespace {
 class NativeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (Target& t : AvailableTargets()) {
-      if (t.name == "Native") target_ = t;
-    }
-    ASSERT_FALSE(target_.command.empty()) << "CURVES_BINARY names no program to test";
+    target_ = AvailableTargets().front();
     ResetDataDirectory(target_);
   }
-  void TearDown() override { RemoveTree(target_.workDir); }
+  void TearDown() override { CleanUp(target_); }
 
   Target target_;
 };
-
-TEST_F(NativeTest, SampleFileHeldByAnotherProcess) {
-  WriteFileBytes(target_.dataDir + "VeltoOutC.txt", "1\r\n1 1\r\n");
-  ExclusiveLock lock(target_.dataDir + "VeltoOutC.txt");
-  ProcessResult result = target_.Run();
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_TRUE(std::regex_search(result.standardOutput, std::regex("\nI/O error 32\\.\r\n$")))
-      << result.standardOutput;
-}
 
 TEST_F(NativeTest, ReportOffsetResolvesToTheFailingFunction) {
   ProcessResult result = target_.Run();  // the sample file is missing

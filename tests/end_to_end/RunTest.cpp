@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 
+#include "FileConditions.h"
 #include "Process.h"
 #include "Target.h"
 
@@ -29,9 +30,7 @@ class RunTest : public ::testing::TestWithParam<Target> {
     target_ = GetParam();
     ResetDataDirectory(target_);
   }
-  void TearDown() override {
-    if (target_.name == "Native") RemoveTree(target_.workDir);
-  }
+  void TearDown() override { CleanUp(target_); }
   std::string Path(const std::string& name) const { return target_.dataDir + name; }
   void Put(const std::string& name, const std::string& bytes) const {
     WriteFileBytes(Path(name), bytes);
@@ -128,6 +127,28 @@ TEST_P(RunTest, ThirdResultFileThatCannotBeCreated) {
   EXPECT_EQ(Get("CSTAT.txt").size(), 3u + 2 * 25);
   EXPECT_EQ(Get("FD1.txt").size(), 3u + 3 * 49);
   EXPECT_EQ(Get("FD3.txt"), "from an earlier run");
+}
+
+TEST_P(RunTest, SampleFileHeldByAnotherProcess) {
+  PutInputs(ThreePoints);
+  {
+    HeldFile held(target_, "VeltoOutC.txt");
+    ExpectReport(target_.Run(), "EInOutError", "I/O error 32\\.");
+  }
+  ExpectNoResultFiles();
+  // Once the holder lets go, the same inputs complete: the failure was the hold, not the file.
+  EXPECT_EQ(target_.Run().exitStatus, 0);
+}
+
+TEST_P(RunTest, ReadOnlyResultFile) {
+  PutInputs(ThreePoints);
+  Put("FD2.txt", "from an earlier run");
+  if (std::string why = MakeReadOnly(target_, "FD2.txt"); !why.empty()) GTEST_SKIP() << why;
+  ExpectReport(target_.Run(), "EInOutError", "File access denied\\.");
+  EXPECT_EQ(Get("CSTAT.txt").size(), 3u + 2 * 25);
+  EXPECT_EQ(Get("FD1.txt").size(), 3u + 3 * 49);
+  EXPECT_EQ(Get("FD2.txt"), "from an earlier run");
+  EXPECT_FALSE(PathExists(Path("FD3.txt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, RunTest, ::testing::ValuesIn(AvailableTargets()),

@@ -2,29 +2,101 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 namespace curves::end_to_end {
 
+namespace {
+
+// Compiled in rather than passed in the environment: CTest lists the cases without the
+// environment of the tests, and the Wine cases must be listed whenever they were configured.
+Target NativeTarget() {
+  Target native;
+  native.name = "Native";
+  std::string binary = CURVES_NATIVE_PROGRAM;
+  // Another native program (for example an installed one) can be tested in its place.
+  if (const char* other = std::getenv("CURVES_BINARY"); other != nullptr && *other != '\0') {
+    binary = other;
+  }
+  native.command = {binary};
+  native.moduleName = std::filesystem::path(binary).filename().string();
+  return native;
+}
+
+Target WineTarget(const std::string& windowsBuild) {
+  Target wine;
+  wine.name = "Wine";
+  wine.platform = Platform::Wine;
+  wine.winePrefix = windowsBuild + "/wineprefix";
+  wine.wineTools = CURVES_WINE_TOOLS;
+  wine.helperDir = windowsBuild + "/tests/wine/";
+  wine.command = wine.UnderWine({windowsBuild + "/src/curves.exe"});
+  wine.moduleName = "curves.exe";
+  wine.dataDir = wine.winePrefix + "/drive_c/NORV/";
+  return wine;
+}
+
+// Makes the prefix on the first Wine case of this process (later calls see it ready at once).
+void PrepareWine(const Target& target) {
+  static bool prepared = false;
+  if (prepared) return;
+  const std::string& exe = target.command.back();
+  for (const std::string& needed : {exe, target.helperDir + "hold_file.exe"}) {
+    if (!PathExists(needed)) {
+      throw std::runtime_error("the Windows build is configured but " + needed +
+                               " is missing: build it first (cmake --workflow --preset windows)");
+    }
+  }
+  ProcessResult made =
+      RunProcess({target.wineTools + "/prepare-prefix.sh", target.winePrefix}, "/");
+  if (made.exitStatus != 0) {
+    throw std::runtime_error("cannot make the Wine prefix " + target.winePrefix + "; see " +
+                             target.winePrefix + ".log");
+  }
+  prepared = true;
+}
+
+}  // namespace
+
+std::vector<std::string> Target::UnderWine(std::vector<std::string> program) const {
+  program.insert(program.begin(), {wineTools + "/run.sh", winePrefix});
+  return program;
+}
+
+std::string Target::ProgramPath(const std::string& fileName) const {
+  return platform == Platform::Wine ? "C:\\NORV\\" + fileName : dataDir + fileName;
+}
+
 std::vector<Target> AvailableTargets() {
-  std::vector<Target> targets;
-  if (const char* binary = std::getenv("CURVES_BINARY"); binary != nullptr && *binary != '\0') {
-    Target native;
-    native.name = "Native";
-    native.command = {binary};
-    native.moduleName = std::filesystem::path(binary).filename().string();
-    targets.push_back(native);
+  std::vector<Target> targets = {NativeTarget()};
+  if (std::string windowsBuild = CURVES_WINDOWS_BUILD; !windowsBuild.empty()) {
+    targets.push_back(WineTarget(windowsBuild));
   }
   return targets;
 }
 
 void ResetDataDirectory(Target& target) {
-  if (target.name == "Native") {
-    if (!target.workDir.empty()) RemoveTree(target.workDir);
-    target.workDir = MakeTempDirectory();
-    target.dataDir = target.workDir + "/NORV/";
+  if (target.platform == Platform::Wine) {
+    PrepareWine(target);
+    // One C:\NORV\ for every test program that runs this Windows build, in any build tree.
+    if (!target.directoryLock) {
+      target.directoryLock = std::make_shared<ExclusiveLock>(target.winePrefix + ".norv.lock",
+                                                             /*wait=*/true);
+    }
   }
+  if (!target.workDir.empty()) RemoveTree(target.workDir);
+  target.workDir = MakeTempDirectory();
+  if (target.platform == Platform::Native) target.dataDir = target.workDir + "/NORV/";
   RemoveTree(target.dataDir);
   MakeDirectory(target.dataDir);
+}
+
+void CleanUp(Target& target) {
+  if (!target.workDir.empty()) RemoveTree(target.workDir);
+  // Only while the lock is held is C:\NORV\ this test's to remove.
+  if (target.platform == Platform::Wine && target.directoryLock) RemoveTree(target.dataDir);
+  target.workDir.clear();
+  target.directoryLock.reset();
 }
 
 }  // namespace curves::end_to_end

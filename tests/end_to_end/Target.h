@@ -1,7 +1,10 @@
 #pragma once
-// The program under test and where its fixed directory lies. The native build runs in a fresh
-// working directory whose NORV/ is the fixed directory.
+// The programs under test and where their fixed directory lies. The native build runs in a
+// fresh working directory whose NORV/ is the fixed directory; the Windows build runs under Wine,
+// where C:\NORV\ is drive_c/NORV/ of the Windows build's prefix, which all Wine cases share.
 
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,21 +12,42 @@
 
 namespace curves::end_to_end {
 
+enum class Platform { Native, Wine };
+
 struct Target {
-  std::string name;                      // for test names
+  std::string name;  // for test names
+  Platform platform = Platform::Native;
   std::vector<std::string> command;      // how to start it
   std::vector<std::string> environment;  // added to the environment
   std::string moduleName;                // what the failure report names
   std::string workDir;                   // working directory of the run
-  std::string dataDir;                   // the fixed directory, with a trailing separator
+  std::string dataDir;                   // the fixed directory here, with a trailing separator
+
+  // Wine only.
+  std::string winePrefix;  // the prefix whose drive_c/NORV/ is C:\NORV\ .
+  std::string wineTools;   // run.sh and prepare-prefix.sh
+  std::string helperDir;   // the Windows helper programs (hold_file.exe)
+  std::shared_ptr<ExclusiveLock> directoryLock;  // C:\NORV\ is this test's while held
 
   ProcessResult Run() const { return RunProcess(command, workDir, environment); }
+  // A Windows program with its arguments, as started in this target's prefix.
+  std::vector<std::string> UnderWine(std::vector<std::string> program) const;
+  // The name by which the program under test reaches a file of its fixed directory.
+  std::string ProgramPath(const std::string& fileName) const;
 };
 
-// The targets this test run can reach (from the environment that CTest sets).
+// Test listings show a target by its name.
+inline void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
+
+// The targets this test program was configured with: the native build always and first, the
+// Windows build when the build was configured with CURVES_WINDOWS_BUILD.
 std::vector<Target> AvailableTargets();
 
-// A fresh, empty fixed directory for one test (the old one and everything in it removed).
+// A fresh, empty fixed directory for one test (the old one and everything in it removed). Throws
+// with the reason when the target cannot run here, for example a Windows build that is missing.
 void ResetDataDirectory(Target& target);
+
+// Removes what the test left: the working directory, and C:\NORV\ from the shared prefix.
+void CleanUp(Target& target);
 
 }  // namespace curves::end_to_end
