@@ -86,7 +86,11 @@ void ResetDataDirectory(Target& target) {
   }
   if (!target.workDir.empty()) RemoveTree(target.workDir);
   target.workDir = MakeTempDirectory();
-  if (target.platform == Platform::Native) target.dataDir = target.workDir + "/NORV/";
+  if (target.platform == Platform::Native) {
+    // A build with a fixed directory of its own (CURVES_DATA_DIR) uses it wherever it runs.
+    std::string configured = CURVES_NATIVE_DATA_DIR;
+    target.dataDir = configured.empty() ? target.workDir + "/NORV/" : configured;
+  }
   RemoveTree(target.dataDir);
   MakeDirectory(target.dataDir);
 }
@@ -95,6 +99,9 @@ void CleanUp(Target& target) {
   if (!target.workDir.empty()) RemoveTree(target.workDir);
   // Only while the lock is held is C:\NORV\ this test's to remove.
   if (target.platform == Platform::Wine && target.directoryLock) RemoveTree(target.dataDir);
+  if (target.platform == Platform::Native && std::string(CURVES_NATIVE_DATA_DIR) != "") {
+    RemoveTree(target.dataDir);
+  }
   target.workDir.clear();
   target.directoryLock.reset();
 }

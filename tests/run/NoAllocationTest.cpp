@@ -60,6 +60,11 @@ TEST_F(NoAllocationTest, CompleteRunOnRealFiles) {
   counting = false;
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_GT(fs::file_size(GridIndexTablePath), 500u);
+  // The fixed directory may be a shared one (C:\NORV\): leave nothing of this run in it.
+  for (const char* path : {SampleFilePath, ReferenceFilePath, StatisticsFilePath, CommaTablePath,
+                           BlankTablePath, GridIndexTablePath}) {
+    fs::remove(path);
+  }
   fs::current_path(previous);
   fs::remove_all(dir);
 }
