@@ -26,6 +26,9 @@ int ExitSequence(int status) {
 int RunUnderTopLevelHandler(void (*body)()) {
   InitNumericEnvironment();
   BindFileName(StandardOutput, "");
+  // The first use of the thread's I/O code; where thread storage is emulated (MinGW) it is
+  // allocated here, before the run, rather than at the run's first file operation.
+  LastIoCode = 0;
   try {
     body();
   } catch (const Exception& error) {
