@@ -8,7 +8,10 @@ if(CURVES_WERROR)
   target_compile_options(curves_flags INTERFACE -Werror)
 endif()
 if(CURVES_SANITIZE)
-  target_compile_options(curves_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  # The instrumentation makes GCC warn of uninitialised members inside the standard library's
+  # own headers (std::function in std::regex), which plain builds do not.
+  target_compile_options(curves_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                         -Wno-maybe-uninitialized)
   target_link_options(curves_flags INTERFACE -fsanitize=address,undefined)
 endif()
 if(WIN32)

@@ -52,8 +52,8 @@ Extended Load(const volatile long double& raw) { return Extended::FromRaw(raw); 
   IntSink = 0;
 }
 
-// A generous bound on the size of each small function above.
-constexpr uintptr_t FunctionSize = 1024;
+// A generous bound on the size of each small function above (sanitizer builds make them larger).
+constexpr uintptr_t FunctionSize = 4096;
 
 TEST(FailureAddressTest, LiesInTheFunctionThatFailed) {
   struct Case {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "platform/Module.h"
@@ -41,12 +40,15 @@ TEST(FailureReport, NamesKindModuleAndOffsetThenTheMessage) {
                         ".\nFile not found.");
 }
 
+// The text after line 1's line feed.
+std::string SecondLine(const std::string& report) { return report.substr(report.find('\n') + 1); }
+
 TEST(FailureReport, TerminatorOnlyWhereTheMessageLacksOne) {
-  EXPECT_TRUE(std::regex_match(Compose(Exception("Ends with a dot.", nullptr), nullptr),
-                               std::regex("[^\n]*\nEnds with a dot\\.")));
-  EXPECT_TRUE(std::regex_match(Compose(Exception("", nullptr), nullptr), std::regex("[^\n]*\n")));
-  EXPECT_TRUE(std::regex_match(Compose(EIntOverflow(nullptr), nullptr),
-                               std::regex("Exception EIntOverflow [^\n]*\nInteger overflow\\.")));
+  EXPECT_EQ(SecondLine(Compose(Exception("Ends with a dot.", nullptr), nullptr)), "Ends with a dot.");
+  EXPECT_EQ(SecondLine(Compose(Exception("", nullptr), nullptr)), "");
+  std::string overflow = Compose(EIntOverflow(nullptr), nullptr);
+  EXPECT_EQ(overflow.rfind("Exception EIntOverflow in module ", 0), 0u) << overflow;
+  EXPECT_EQ(SecondLine(overflow), "Integer overflow.");
 }
 
 TEST(FailureReport, AddressOutsideEveryImage) {
