@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "input/MpfrOracle.h"
 #include "runtime/Errors.h"
 #include "runtime/NumericEnvironment.h"
 #include "support/ExtendedPrint.h"
+#include "support/MpfrOracle.h"
 
 namespace curves {
 namespace {
@@ -177,7 +177,7 @@ TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) {
   std::uniform_int_distribution<int> digitCounts(1, 25);
   std::uniform_int_distribution<int> digits(0, 9);
   std::uniform_int_distribution<int> exponents(-280, 280);
-  testing::Mpfr64 m, power;
+  testing::MpNumber m, power;
   int failures = 0;
   for (int trial = 0; trial < Trials && failures < 5; ++trial) {
     int count = digitCounts(random);
@@ -199,7 +199,7 @@ TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) {
     const unsigned long parts[] = {n % 32, 32 * ((n / 32) % 16), 512 * (n / 512)};
     for (int step = 0; step < 3 && e != 0; ++step) {
       if (step > 0 && parts[step] == 0) continue;
-      testing::MpfrPowerOfTen(power.get(), parts[step]);
+      testing::SetPowerOfTen(power.get(), parts[step]);
       if (e < 0) {
         mpfr_div(m.get(), m.get(), power.get(), MPFR_RNDN);
       } else {
@@ -207,7 +207,7 @@ TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) {
       }
     }
     if (negative) mpfr_neg(m.get(), m.get(), MPFR_RNDN);
-    Extended expected = testing::ExtendedFromMpfr(m.get());
+    Extended expected = testing::ToExtended(m.get());
     RealParse parsed = ParseRealText(token);
     if (parsed.errorPosition != 0 || !parsed.value.SameBits(expected)) {
       ++failures;

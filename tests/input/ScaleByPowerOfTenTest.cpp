@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "input/MpfrOracle.h"
 #include "input/PowerTables.h"
 #include "runtime/Errors.h"
 #include "support/ExtendedPrint.h"
+#include "support/MpfrOracle.h"
 
 namespace curves {
 namespace {
@@ -30,12 +30,12 @@ TEST(PowerTables, EveryEntryIsTheNearestExtendedPowerOfTen) {
     unsigned long step;
   };
   const Table tables[] = {{powers::T0, 32, 0, 1}, {powers::T1, 15, 32, 32}, {powers::T2, 9, 512, 512}};
-  testing::Mpfr64 exact;
+  testing::MpNumber exact;
   for (const Table& t : tables) {
     for (int k = 0; k < t.count; ++k) {
       unsigned long n = t.first + t.step * static_cast<unsigned long>(k);
-      testing::MpfrPowerOfTen(exact.get(), n);
-      EXPECT_SAME_BITS(testing::ExtendedFromMpfr(exact.get()), powers::PowerValue(t.entries[k]))
+      testing::SetPowerOfTen(exact.get(), n);
+      EXPECT_SAME_BITS(testing::ToExtended(exact.get()), powers::PowerValue(t.entries[k]))
           << "P(" << n << ")";
     }
   }
@@ -52,24 +52,24 @@ TEST(ScaleByPowerOfTen, MatchesThreeRoundedStepsOnRandomOperands) {
 #endif
   std::mt19937_64 random(20261220);
   std::uniform_int_distribution<int32_t> exponents(-4900, 4900);
-  testing::Mpfr64 m, power;
+  testing::MpNumber m, power;
   int failures = 0;
   for (int trial = 0; trial < Trials && failures < 5; ++trial) {
     Extended value = Fields(false, 0x3FFF, random() | 0x8000000000000000u);  // [1, 2)
     int32_t e = exponents(random);
-    testing::MpfrFromExtended(m.get(), value);
+    testing::SetFromExtended(m.get(), value);
     auto n = static_cast<unsigned long>(e < 0 ? -e : e);
     const unsigned long parts[] = {n % 32, 32 * ((n / 32) % 16), 512 * (n / 512)};
     for (int step = 0; step < 3; ++step) {
       if (step > 0 && parts[step] == 0) continue;
-      testing::MpfrPowerOfTen(power.get(), parts[step]);
+      testing::SetPowerOfTen(power.get(), parts[step]);
       if (e < 0) {
         mpfr_div(m.get(), m.get(), power.get(), MPFR_RNDN);
       } else {
         mpfr_mul(m.get(), m.get(), power.get(), MPFR_RNDN);
       }
     }
-    Extended expected = e == 0 ? value : testing::ExtendedFromMpfr(m.get());
+    Extended expected = e == 0 ? value : testing::ToExtended(m.get());
     Extended actual = ScaleByPowerOfTen(value, e);
     if (!actual.SameBits(expected)) {
       ++failures;

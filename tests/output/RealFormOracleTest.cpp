@@ -13,10 +13,7 @@
 
 #include "output/RealForm.h"
 #include "support/ExtendedPrint.h"
-
-#if CURVES_HAVE_MPFR
-#include <mpfr.h>
-#endif
+#include "support/MpfrOracle.h"
 
 namespace curves {
 namespace {
@@ -25,50 +22,37 @@ namespace {
 
 class StepOracle {
  public:
-  StepOracle() : savedEmin_(mpfr_get_emin()), savedEmax_(mpfr_get_emax()) {
-    // Extended: 64-bit significand, largest below 2^16384, smallest subnormal 2^-16445
-    // (0.1b * 2^-16444 in MPFR's reading).
-    mpfr_set_emin(-16444);
-    mpfr_set_emax(16384);
-    mpfr_init2(a_, 64);
-    mpfr_init2(y_, 64);
-    for (int n = 0; n < 32; ++n) InitPower(units_[n], n);
-    for (int v = 1; v < 16; ++v) InitPower(thirtyTwos_[v], 32 * v);
-    for (int w = 1; w < 10; ++w) InitPower(fiveTwelves_[w], 512 * w);
+  StepOracle() {
+    for (int n = 0; n < 32; ++n) testing::SetPowerOfTen(units_[n], static_cast<unsigned long>(n));
+    for (int v = 1; v < 16; ++v) {
+      testing::SetPowerOfTen(thirtyTwos_[v], static_cast<unsigned long>(32 * v));
+    }
+    for (int w = 1; w < 10; ++w) {
+      testing::SetPowerOfTen(fiveTwelves_[w], static_cast<unsigned long>(512 * w));
+    }
   }
-  ~StepOracle() {
-    mpfr_clear(a_);
-    mpfr_clear(y_);
-    for (int n = 0; n < 32; ++n) mpfr_clear(units_[n]);
-    for (int v = 1; v < 16; ++v) mpfr_clear(thirtyTwos_[v]);
-    for (int w = 1; w < 10; ++w) mpfr_clear(fiveTwelves_[w]);
-    mpfr_set_emin(savedEmin_);
-    mpfr_set_emax(savedEmax_);
-  }
-  StepOracle(const StepOracle&) = delete;
-  StepOracle& operator=(const StepOracle&) = delete;
 
   // The integer nearest to |x| * 10^(17 - k) as the steps compute it, and k.
-  int64_t Scaled(long double x, int32_t* k) {
-    mpfr_set_ld(a_, std::fabs(x), MPFR_RNDN);  // exact
+  int64_t Scaled(Extended x, int32_t* k) {
+    testing::SetFromExtended(a_, x.Abs());
     *k = 0;
-    while (!mpfr_zero_p(a_)) {
+    while (!mpfr_zero_p(a_.get())) {
       // Binary exponent from the value; below the normal range the field 0 means -16383.
-      long e = mpfr_get_exp(a_) - 1;
+      long e = mpfr_get_exp(a_.get()) - 1;
       if (e < -16383) e = -16383;
       const long h = static_cast<long>(std::floor(static_cast<double>(e) * 19728.0 / 65536.0));
       if (h == 0) break;
       *k += static_cast<int32_t>(h);
       Scale(-h);
     }
-    Round(mpfr_mul_ui(y_, a_, 100000000000000000ul, MPFR_RNDN), y_);
+    testing::Finish(y_, mpfr_mul_ui(y_, a_, 100000000000000000ul, MPFR_RNDN));
     mpfr_rint(y_, y_, MPFR_RNDN);  // ties to even
     return static_cast<int64_t>(mpfr_get_sj(y_, MPFR_RNDN));
   }
 
   // The 23 characters, from the integer's digits: half up at D16, and a 19-digit integer
   // keeps the first 15 digits of its rounding to 16.
-  std::string Text(long double x) {
+  std::string Text(Extended x) {
     int32_t k = 0;
     const int64_t y = Scaled(x, &k);
     int64_t shown;
@@ -86,20 +70,15 @@ class StepOracle {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%015lld", static_cast<long long>(shown));
     char text[64];
-    std::snprintf(text, sizeof text, "%c%c.%sE%c%04d", std::signbit(x) ? '-' : ' ', digits[0],
+    std::snprintf(text, sizeof text, "%c%c.%sE%c%04d", x.SignBit() ? '-' : ' ', digits[0],
                   digits + 1, exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
     return text;
   }
 
  private:
-  static void InitPower(mpfr_t p, int n) {
-    mpfr_init2(p, 64);
-    mpfr_ui_pow_ui(p, 10, static_cast<unsigned long>(n), MPFR_RNDN);
-  }
-  static void Round(int ternary, mpfr_t value) { mpfr_subnormalize(value, ternary, MPFR_RNDN); }
-
-  void Apply(mpfr_t power, bool divide) {
-    Round(divide ? mpfr_div(a_, a_, power, MPFR_RNDN) : mpfr_mul(a_, a_, power, MPFR_RNDN), a_);
+  void Apply(testing::MpNumber& power, bool divide) {
+    testing::Finish(a_, divide ? mpfr_div(a_, a_, power, MPFR_RNDN)
+                               : mpfr_mul(a_, a_, power, MPFR_RNDN));
   }
   void Scale(long exponent) {
     const bool divide = exponent < 0;
@@ -109,12 +88,12 @@ class StepOracle {
     if (n / 512 != 0) Apply(fiveTwelves_[n / 512], divide);
   }
 
-  mpfr_exp_t savedEmin_;
-  mpfr_exp_t savedEmax_;
-  mpfr_t a_, y_;
-  mpfr_t units_[32];
-  mpfr_t thirtyTwos_[16];   // [0] unused
-  mpfr_t fiveTwelves_[10];  // [0] unused
+  // Declared first: the extended range holds from before the first power to after the last.
+  testing::MpfrRange range_{testing::ExtendedFormat};
+  testing::MpNumber a_, y_;
+  testing::MpNumber units_[32];
+  testing::MpNumber thirtyTwos_[16];   // [0] unused
+  testing::MpNumber fiveTwelves_[10];  // [0] unused
 };
 
 std::string Formatted(Extended value) {
@@ -127,7 +106,7 @@ class OracleComparison {
  public:
   void Check(Extended value) {
     ++checked_;
-    const std::string expected = oracle_.Text(value.ToRaw());
+    const std::string expected = oracle_.Text(value);
     const std::string actual = Formatted(value);
     if (actual != expected && ++errors_ <= 10) {
       ADD_FAILURE() << ::testing::PrintToString(value) << "\n  written " << actual

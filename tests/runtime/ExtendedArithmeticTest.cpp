@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ExtendedOutcome.h"
-#include "MpfrOracle.h"
 #include "RandomExtended.h"
 #include "support/ExtendedPrint.h"
+#include "support/MpfrOracle.h"
 
 namespace curves {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "ExtendedOutcome.h"
-#include "MpfrOracle.h"
 #include "RandomExtended.h"
 #include "runtime/Errors.h"
 #include "runtime/NumericEnvironment.h"
 #include "support/ExtendedPrint.h"
+#include "support/MpfrOracle.h"
 
 namespace curves {
 namespace {

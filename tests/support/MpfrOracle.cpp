@@ -1,6 +1,4 @@
-#include "MpfrOracle.h"
-
-#ifdef CURVES_HAVE_MPFR
+#include "support/MpfrOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +64,13 @@ int Finish(mpfr_ptr result, int ternary) {
   return mpfr_subnormalize(result, ternary, MPFR_RNDN);
 }
 
-}  // namespace curves::testing
+int SetPowerOfTen(mpfr_ptr out, unsigned long n) {
+  mpz_t power;
+  mpz_init(power);
+  mpz_ui_pow_ui(power, 10, n);
+  const int ternary = mpfr_set_z(out, power, MPFR_RNDN);
+  mpz_clear(power);
+  return ternary;
+}
 
-#endif  // CURVES_HAVE_MPFR
+}  // namespace curves::testing

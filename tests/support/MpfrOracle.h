@@ -1,10 +1,12 @@
 #pragma once
-// MPFR as an exact oracle for the two real formats. A scope of MpfrFormat sets MPFR's exponent
+// MPFR as an exact oracle for the two real formats. A scope of MpfrRange sets MPFR's exponent
 // range to that of one format; a result computed in it and passed through Finish is then the
-// format's correctly rounded value, to nearest, ties to even, subnormals included.
+// format's correctly rounded value, to nearest, ties to even, subnormals included. Outside such
+// a scope MPFR's wide default range rounds like the extended format only while values stay
+// normal.
 // MPFR's exponents are those of m * 2^e with 1/2 <= m < 1, so the ranges read one above the
 // formats' own: the extended real's smallest subnormal 2^-16445 is 1/2 * 2^-16444.
-// Compiled only where MPFR was found (CURVES_HAVE_MPFR).
+// Built, as the library curves_test_mpfr, only where MPFR was found (CURVES_HAVE_MPFR).
 
 #ifdef CURVES_HAVE_MPFR
 
@@ -39,10 +41,12 @@ class MpfrRange {
   mpfr_exp_t savedEmin_, savedEmax_;
 };
 
-// One MPFR number of a fixed precision.
+// One MPFR number of a fixed precision, by default the extended one.
 class MpNumber {
  public:
-  explicit MpNumber(mpfr_prec_t precision) { mpfr_init2(value_, precision); }
+  explicit MpNumber(mpfr_prec_t precision = ExtendedFormat.precision) {
+    mpfr_init2(value_, precision);
+  }
   ~MpNumber() { mpfr_clear(value_); }
   MpNumber(const MpNumber&) = delete;
   MpNumber& operator=(const MpNumber&) = delete;
@@ -53,7 +57,8 @@ class MpNumber {
   mpfr_t value_;
 };
 
-// Exact: `out` must have at least 64 bits and the extended range must be in force.
+// Exact: `out` must have at least 64 bits and the range in force must hold the extended one
+// (ExtendedFormat's or MPFR's default).
 void SetFromExtended(mpfr_ptr out, Extended value);
 
 // The extended real whose value `value` is; it must be one (64 bits, in the extended range).
@@ -63,6 +68,10 @@ Extended ToExtended(mpfr_srcptr value);
 // Brings the rounded result of one MPFR operation, with its ternary value, into the current
 // range with gradual underflow. Returns the new ternary value.
 int Finish(mpfr_ptr result, int ternary);
+
+// 10^n from the exact integer, rounded once to the precision of `out`, to nearest (10^27 is
+// the last power exact in 64 bits). Returns the ternary value.
+int SetPowerOfTen(mpfr_ptr out, unsigned long n);
 
 }  // namespace curves::testing
 
