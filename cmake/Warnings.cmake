@@ -11,7 +11,7 @@ if(CURVES_SANITIZE)
   # The instrumentation makes GCC warn of uninitialised members inside the standard library's
   # own headers (std::function in std::regex), which plain builds do not.
   target_compile_options(curves_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                         -Wno-maybe-uninitialized)
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(curves_flags INTERFACE -fsanitize=address,undefined)
 endif()
 if(WIN32)
@@ -21,4 +21,8 @@ if(WIN32)
   target_compile_options(curves_flags INTERFACE -msse2 -mfpmath=sse)
   # Linked whole, so that the program runs on a plain system with no compiler libraries.
   target_link_options(curves_flags INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+if(CURVES_FUZZ)
+  # Coverage for the fuzzer in the library as well as in the targets.
+  target_compile_options(curves_flags INTERFACE -fsanitize=fuzzer-no-link)
 endif()

@@ -1,0 +1,41 @@
+// Fuzz target for the input step: any bytes as the sample file, against a fixed reference file,
+// must end in the store filled or in one of the run's own errors; nothing may be written beyond
+// the arrays, and no point beyond the count.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "input/InputFiles.h"
+#include "platform/DataDirectory.h"
+#include "run/RunData.h"
+#include "runtime/Errors.h"
+#include "runtime/NumericEnvironment.h"
+#include "support/FakeFiles.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static curves::testing::FakeFiles* fake = [] {
+    curves::InitNumericEnvironment();
+    auto* files = new curves::testing::FakeFiles;
+    std::string reference;
+    for (int j = 1; j <= 1000; ++j) reference += std::to_string(j) + " 1\r\n";
+    files->files[curves::ReferenceFilePath] = reference;
+    return files;
+  }();
+  curves::testing::FakeFilesScope scope(*fake);
+  fake->files[curves::SampleFilePath].assign(reinterpret_cast<const char*>(data), size);
+  curves::Store = curves::RunData{};
+  curves::LastIoCode = 0;
+  try {
+    curves::ReadInputFiles();
+    if (curves::Store.PointCount < 0 || curves::Store.PointCount > curves::SampleCapacity) {
+      std::abort();
+    }
+  } catch (const curves::Exception&) {
+    // Every failure of the input is one of the run's own errors.
+  }
+  curves::LastIoCode = 0;
+  fake->handles.clear();
+  fake->openHandles = 0;
+  return 0;
+}
