@@ -177,7 +177,7 @@ TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) {
   std::uniform_int_distribution<int> digitCounts(1, 25);
   std::uniform_int_distribution<int> digits(0, 9);
   std::uniform_int_distribution<int> exponents(-280, 280);
-  testing::MpNumber m, power;
+  testing::MpNumber m;
   int failures = 0;
   for (int trial = 0; trial < Trials && failures < 5; ++trial) {
     int count = digitCounts(random);
@@ -195,17 +195,7 @@ TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) {
     }
     token += "e" + std::to_string(x);
     int e = x - fractionDigits;
-    auto n = static_cast<unsigned long>(e < 0 ? -e : e);
-    const unsigned long parts[] = {n % 32, 32 * ((n / 32) % 16), 512 * (n / 512)};
-    for (int step = 0; step < 3 && e != 0; ++step) {
-      if (step > 0 && parts[step] == 0) continue;
-      testing::SetPowerOfTen(power.get(), parts[step]);
-      if (e < 0) {
-        mpfr_div(m.get(), m.get(), power.get(), MPFR_RNDN);
-      } else {
-        mpfr_mul(m.get(), m.get(), power.get(), MPFR_RNDN);
-      }
-    }
+    testing::ScaleInThreeSteps(m.get(), e);
     if (negative) mpfr_neg(m.get(), m.get(), MPFR_RNDN);
     Extended expected = testing::ToExtended(m.get());
     RealParse parsed = ParseRealText(token);

@@ -52,23 +52,13 @@ TEST(ScaleByPowerOfTen, MatchesThreeRoundedStepsOnRandomOperands) {
 #endif
   std::mt19937_64 random(20261220);
   std::uniform_int_distribution<int32_t> exponents(-4900, 4900);
-  testing::MpNumber m, power;
+  testing::MpNumber m;
   int failures = 0;
   for (int trial = 0; trial < Trials && failures < 5; ++trial) {
     Extended value = Fields(false, 0x3FFF, random() | 0x8000000000000000u);  // [1, 2)
     int32_t e = exponents(random);
     testing::SetFromExtended(m.get(), value);
-    auto n = static_cast<unsigned long>(e < 0 ? -e : e);
-    const unsigned long parts[] = {n % 32, 32 * ((n / 32) % 16), 512 * (n / 512)};
-    for (int step = 0; step < 3; ++step) {
-      if (step > 0 && parts[step] == 0) continue;
-      testing::SetPowerOfTen(power.get(), parts[step]);
-      if (e < 0) {
-        mpfr_div(m.get(), m.get(), power.get(), MPFR_RNDN);
-      } else {
-        mpfr_mul(m.get(), m.get(), power.get(), MPFR_RNDN);
-      }
-    }
+    testing::ScaleInThreeSteps(m.get(), e);
     Extended expected = e == 0 ? value : testing::ToExtended(m.get());
     Extended actual = ScaleByPowerOfTen(value, e);
     if (!actual.SameBits(expected)) {

@@ -73,4 +73,20 @@ int SetPowerOfTen(mpfr_ptr out, unsigned long n) {
   return ternary;
 }
 
+void ScaleInThreeSteps(mpfr_ptr m, long e) {
+  if (e == 0) return;
+  MpNumber power(mpfr_get_prec(m));
+  const auto n = static_cast<unsigned long>(e < 0 ? -e : e);
+  const unsigned long parts[] = {n % 32, 32 * ((n / 32) % 16), 512 * (n / 512)};
+  for (int step = 0; step < 3; ++step) {
+    if (step > 0 && parts[step] == 0) continue;
+    SetPowerOfTen(power.get(), parts[step]);
+    if (e < 0) {
+      mpfr_div(m, m, power.get(), MPFR_RNDN);
+    } else {
+      mpfr_mul(m, m, power.get(), MPFR_RNDN);
+    }
+  }
+}
+
 }  // namespace curves::testing

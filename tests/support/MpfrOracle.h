@@ -73,6 +73,11 @@ int Finish(mpfr_ptr result, int ternary);
 // the last power exact in 64 bits). Returns the ternary value.
 int SetPowerOfTen(mpfr_ptr out, unsigned long n);
 
+// m * 10^e as the scale step forms it: by 10^(|e| mod 32), then 10^(32 * ((|e| div 32) mod 16))
+// unless that is 1, then 10^(512 * (|e| div 512)) unless that is 1, each power rounded once to
+// m's precision and each product or quotient rounded. Nothing for e = 0.
+void ScaleInThreeSteps(mpfr_ptr m, long e);
+
 }  // namespace curves::testing
 
 #endif  // CURVES_HAVE_MPFR
