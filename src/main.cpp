@@ -1,3 +1,7 @@
+#include "run/CommandLine.h"
 #include "runtime/TopLevel.h"
 
-int main() { return curves::RunProgram(); }
+int main(int argc, char** argv) {
+  if (curves::AnswerCommandLine(argc, argv)) return 0;
+  return curves::RunProgram();
+}
