@@ -1,3 +1,4 @@
-#include "runtime/TopLevel.h"
+#include "run/RunDriver.h"
+#include "run/TopLevel.h"
 
-int main() { return curves::RunProgram(); }
+int main() { return curves::RunUnderTopLevelHandler(curves::ProcessRunState(), curves::RunDriver); }
