@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include <memory>
+
 #include "input/InputFiles.h"
 #include "output/ResultFiles.h"
-#include "run/RunData.h"
+#include "run/RunDriver.h"
 #include "run/Statistics.h"
 #include "runtime/Errors.h"
 #include "runtime/NumericEnvironment.h"
@@ -21,17 +23,26 @@ using Clock = std::chrono::steady_clock;
 
 struct Stage {
   const char* name;
-  void (*run)();
+  void (*run)(curves::RunState&);
   std::vector<double> seconds;
 };
 
-void Statistics() {
-  curves::ComputeMean();
-  curves::ComputeSpread();
-  curves::ComputeStdDev();
+void Reading(curves::RunState& run) { curves::ReadInputFiles(run.SharedFile, run.Store); }
+void DifferencePass(curves::RunState& run) { curves::RunDifferencePass(run.Store); }
+void Statistics(curves::RunState& run) {
+  curves::ComputeMean(run.Store);
+  curves::ComputeSpread(run.Store);
+  curves::ComputeStdDev(run.Store);
 }
-
-void CommaAndBlankTables() { curves::WriteDifferenceTables(); }
+void StatisticsFile(curves::RunState& run) {
+  curves::WriteStatisticsFile(run.StatisticsFile, run.Store);
+}
+void CommaAndBlankTables(curves::RunState& run) {
+  curves::WriteDifferenceTables(run.SharedFile, run.Store);
+}
+void GridIndexTable(curves::RunState& run) {
+  curves::WriteGridIndexTable(run.SharedFile, run.Store);
+}
 
 }  // namespace
 
@@ -39,19 +50,21 @@ int main(int argc, char** argv) {
   int repeats = argc > 1 ? std::atoi(argv[1]) : 20;
   curves::InitNumericEnvironment();
   Stage stages[] = {
-      {"reading", curves::ReadInputFiles, {}},
-      {"difference pass", curves::RunDifferencePass, {}},
+      {"reading", Reading, {}},
+      {"difference pass", DifferencePass, {}},
       {"statistics", Statistics, {}},
-      {"statistics file", curves::WriteStatisticsFile, {}},
+      {"statistics file", StatisticsFile, {}},
       {"FD1 + FD2", CommaAndBlankTables, {}},
-      {"grid-index table", curves::WriteGridIndexTable, {}},
+      {"grid-index table", GridIndexTable, {}},
   };
+  auto run = std::make_unique<curves::RunState>();
+  int32_t pointCount = 0;
   try {
     for (int r = 0; r < repeats; ++r) {
-      curves::Store = curves::RunData{};
+      *run = curves::RunState{};
       for (Stage& stage : stages) {
         auto start = Clock::now();
-        stage.run();
+        stage.run(*run);
         stage.seconds.push_back(std::chrono::duration<double>(Clock::now() - start).count());
       }
     }
@@ -59,7 +72,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "run failed: %s: %s\n", error.Name(), error.Message());
     return 1;
   }
-  std::printf("%d runs, %d points against %d grid points\n", repeats, curves::Store.PointCount,
+  pointCount = run->Store.PointCount;
+  std::printf("%d runs, %d points against %d grid points\n", repeats, pointCount,
               curves::GridSize);
   std::printf("%-18s %12s %12s\n", "stage", "fastest ms", "median ms");
   double total = 0;

@@ -1,21 +1,23 @@
 #pragma once
-// Lookups on the reference grid (GridX, GridY of the store). The grid is expected ascending
-// but nothing checks it: each lookup settles on the index the upward scan gives, for any grid.
+// Lookups on the reference grid. The grid is expected ascending but nothing checks it: each
+// lookup settles on the index the upward scan gives, for any grid.
 
 #include <cstdint>
+
+#include "grid/ReferenceGrid.h"
 
 namespace curves {
 
 // x >= GridX[1] and not x > GridX[1000]; both ends are inside.
-bool InGridRange(double x);
+bool InGridRange(const ReferenceGrid& grid, double x);
 
 // The curve's value at x by linear interpolation between the points around it; 0 outside the
 // range, the end values exactly at the ends. Example: on GridX = 1..1000, GridY = 10 * GridX,
-// InterpolateReference(2.5) is 25.
-double InterpolateReference(double x);
+// InterpolateReference(grid, 2.5) is 25.
+double InterpolateReference(const ReferenceGrid& grid, double x);
 
 // The index of the grid point nearest to x, for x inside the range; a tie at the midpoint goes
 // to the upper index. Example on the grid above: 2.5 gives 3, 2.4 gives 2.
-int32_t NearestGridIndex(double x);
+int32_t NearestGridIndex(const ReferenceGrid& grid, double x);
 
 }  // namespace curves

@@ -11,35 +11,33 @@ namespace curves {
 namespace {
 
 // The first entry stays on ties (strict comparison), so of -0 and 0 the first sign is kept.
-void DetermineSampleMax() {
-  Store.SampleMax = Store.SampleY[1];
-  for (int32_t i = 1; i <= Store.PointCount; ++i) {
-    if (Extended(Store.SampleY[i]) > Extended(Store.SampleMax)) Store.SampleMax = Store.SampleY[i];
+void DetermineSampleMax(RunData& store) {
+  store.SampleMax = store.SampleY[1];
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    if (Extended(store.SampleY[i]) > Extended(store.SampleMax)) store.SampleMax = store.SampleY[i];
   }
 }
 
 }  // namespace
 
-void ReadInputFiles() {
-  TextFile& file = SharedTextFile();
-
+void ReadInputFiles(TextFile& file, RunData& store) {
   BindFileName(file, SampleFilePath);
   OpenForReading(file);
   CheckIo();
 
-  Store.PointCount = ReadInteger(file);
+  store.PointCount = ReadInteger(file);
   // A count the arrays cannot hold, or a negative one, is no valid count: the run ends at
   // this statement's check, before any point is read.
-  if (Store.PointCount < 0 || Store.PointCount > SampleCapacity) LastIoCode = 106;
+  if (store.PointCount < 0 || store.PointCount > SampleCapacity) LastIoCode = 106;
   ReadLine(file);
   CheckIo();
 
-  const int32_t count = Store.PointCount;
+  const int32_t count = store.PointCount;
   for (int32_t i = 1; i <= count; ++i) {
     // Each real is stored as soon as it is read: a value too large for 64 bits raises
     // EOverflow before the next token is read.
-    Store.SampleX[i] = NarrowToReal64(ReadReal(file));
-    Store.SampleY[i] = NarrowToReal64(ReadReal(file));
+    store.SampleX[i] = NarrowToReal64(ReadReal(file));
+    store.SampleY[i] = NarrowToReal64(ReadReal(file));
     ReadLine(file);
     CheckIo();
   }
@@ -50,15 +48,15 @@ void ReadInputFiles() {
   OpenForReading(file);
   CheckIo();
   for (int32_t j = 1; j <= GridSize; ++j) {
-    Store.GridX[j] = NarrowToReal64(ReadReal(file));
-    Store.GridY[j] = NarrowToReal64(ReadReal(file));
+    store.Grid.GridX[j] = NarrowToReal64(ReadReal(file));
+    store.Grid.GridY[j] = NarrowToReal64(ReadReal(file));
     ReadLine(file);
     CheckIo();
   }
   CloseFile(file);
   CheckIo();
 
-  DetermineSampleMax();
+  DetermineSampleMax(store);
 }
 
 }  // namespace curves

@@ -6,27 +6,30 @@ namespace curves {
 
 namespace {
 
-using platform::Files;
+constexpr int32_t NeverNamed = 102;
+constexpr int32_t NotOpen = 103;
 
-// The read side's transfer: refill the buffer with up to 128 bytes. A broken pipe is the end
-// of the data, not a failure.
+}  // namespace
+
 int32_t RefillBuffer(TextFile& file) {
   file.Position = 0;
   file.End = 0;
   int32_t got = 0;
-  if (!Files().ReadFile(file.Handle, file.Buffer, TextFile::BufferCapacity, &got)) {
-    int32_t code = Files().GetLastError();
+  const platform::FileCalls& calls = FileLayer(file);
+  if (!calls.ReadFile(file.Handle, file.Buffer, TextFile::BufferCapacity, &got)) {
+    int32_t code = calls.GetLastError();
     return code == platform::ErrorBrokenPipe ? 0 : code;
   }
   file.End = got;
   return 0;
 }
 
-}  // namespace
-
-int32_t CloseHandleAction(TextFile& file) {
-  file.Mode = FileMode::Closed;
-  return Files().CloseHandle(file.Handle) ? 0 : Files().GetLastError();
+int32_t HandOverBuffer(TextFile& file) {
+  if (file.Position == 0) return 0;
+  const int32_t count = file.Position;
+  file.Position = 0;
+  const platform::FileCalls& calls = FileLayer(file);
+  return calls.WriteFile(file.Handle, file.Buffer, count) ? 0 : calls.GetLastError();
 }
 
 void BindFileName(TextFile& file, const char* path) {
@@ -38,53 +41,52 @@ void BindFileName(TextFile& file, const char* path) {
   file.Name[n] = '\0';
   file.Mode = FileMode::Closed;
   file.Handle = platform::InvalidHandle;
-  file.BufferSize = TextFile::BufferCapacity;
   file.Position = 0;
   file.End = 0;
-  file.Transfer = nullptr;
-  file.LineEnd = nullptr;
-  file.Close = nullptr;
+  file.HandEachLine = false;
+  file.OwnsHandle = false;
 }
 
 void OpenForReading(TextFile& file) {
   if (file.Mode == FileMode::None) {
-    LastIoCode = 102;
+    LastIoCode = NeverNamed;
     return;
   }
   if (file.Mode == FileMode::Input || file.Mode == FileMode::Output) CloseFile(file);
   file.Position = 0;
   file.End = 0;
-  platform::Handle handle = Files().CreateFileA(file.Name, platform::Access::GenericRead,
-                                                platform::Share::Read,
-                                                platform::Disposition::OpenExisting);
+  const platform::FileCalls& calls = FileLayer(file);
+  platform::Handle handle = calls.CreateFileA(file.Name, platform::Access::GenericRead,
+                                              platform::Share::Read,
+                                              platform::Disposition::OpenExisting);
   if (handle == platform::InvalidHandle) {
     file.Mode = FileMode::Closed;
-    LastIoCode = Files().GetLastError();
+    LastIoCode = calls.GetLastError();
     return;
   }
   file.Handle = handle;
   file.Mode = FileMode::Input;
-  file.Transfer = RefillBuffer;
-  file.LineEnd = nullptr;
-  file.Close = CloseHandleAction;
+  file.HandEachLine = false;
+  file.OwnsHandle = true;
 }
 
 void CloseFile(TextFile& file) {
   if (file.Mode != FileMode::Input && file.Mode != FileMode::Output) {
-    LastIoCode = 103;
+    LastIoCode = NotOpen;
     return;
   }
   if (file.Mode == FileMode::Output) {
     // The last bytes go out first; if they cannot, the file stays open for writing.
-    if (int32_t code = file.Transfer(file); code != 0) {
+    if (int32_t code = HandOverBuffer(file); code != 0) {
       LastIoCode = code;
       return;
     }
   }
-  // Standard output has no close action and stays open.
-  if (file.Close != nullptr) {
-    if (int32_t code = file.Close(file); code != 0) LastIoCode = code;
-  }
+  // Standard output is never released and stays open.
+  if (!file.OwnsHandle) return;
+  file.Mode = FileMode::Closed;
+  const platform::FileCalls& calls = FileLayer(file);
+  if (!calls.CloseHandle(file.Handle)) LastIoCode = calls.GetLastError();
 }
 
 }  // namespace curves

@@ -14,22 +14,19 @@ namespace curves {
 // None: never given a name. Closed, Input (open for reading), Output (open for writing).
 enum class FileMode : int32_t { None = 0, Closed, Input, Output };
 
-struct TextFile;
-// An action chosen when the file is opened; gives 0 or the failure code.
-using FileAction = int32_t (*)(TextFile&);
-
+// Zero-filled, a TextFile is in mode None and uses the native file layer.
 struct TextFile {
   static constexpr int32_t BufferCapacity = 128;
   static constexpr int32_t NameCapacity = 259;
 
   FileMode Mode;
   platform::Handle Handle;
-  int32_t BufferSize;  // always 128 once named
-  int32_t Position;    // reading: next byte to deliver; writing: bytes waiting
-  int32_t End;         // reading: valid bytes in the buffer
-  FileAction Transfer;  // reading: refill; writing: hand the waiting bytes to the platform
-  FileAction LineEnd;   // writing: nothing, or Transfer for a character device
-  FileAction Close;     // closes the handle; nothing for standard output
+  int32_t Position;     // reading: next byte to deliver; writing: bytes waiting
+  int32_t End;          // reading: valid bytes in the buffer
+  bool HandEachLine;    // writing to a character device: each line goes out at its end
+  bool OwnsHandle;      // closing releases the handle; standard output's is never released
+  // The file layer this file works on; null for the native one. A test puts its double here.
+  const platform::FileCalls* Calls;
   char Name[NameCapacity + 1];  // empty: standard input (reading) or output (writing)
   unsigned char Buffer[BufferCapacity];
 };
@@ -37,20 +34,30 @@ struct TextFile {
 // The byte that ends the data; never consumed.
 inline constexpr unsigned char EndMarker = 26;
 
-// Gives the file its name (cut to 259 characters) and resets it to closed, with no actions
-// and an empty buffer. Opens nothing and never fails.
+// The file layer of `file`.
+inline const platform::FileCalls& FileLayer(const TextFile& file) {
+  return file.Calls != nullptr ? *file.Calls : platform::NativeFileCalls();
+}
+
+// Gives the file its name (cut to 259 characters) and resets it to closed with an empty
+// buffer; the file layer stays. Opens nothing and never fails.
 void BindFileName(TextFile& file, const char* path);
 
 // Opens the existing named file for reading, others may read it too; closes it first if open.
 // On failure stores the platform's code and leaves the file closed.
 void OpenForReading(TextFile& file);
 
-// The close action of a named file: marks it closed, then releases the handle (the mode stays
-// closed when that fails). Gives 0 or the platform's code.
-int32_t CloseHandleAction(TextFile& file);
+// Reading: refills the buffer with up to 128 bytes (End 0 at the end of the file). Gives 0
+// or the platform's code; a broken pipe is the end of the data, not a failure.
+int32_t RefillBuffer(TextFile& file);
+
+// Writing: hands the waiting bytes to the platform in one call. The position is reset before
+// the call, so a failed block is lost rather than offered again. Gives 0 or the code.
+int32_t HandOverBuffer(TextFile& file);
 
 // Writing: hands the waiting bytes over first (a failure there stores its code and leaves the
-// file open). Then runs the close action. 103 for a file not open.
+// file open). Then releases the handle if the file owns it, marking it closed (it stays
+// closed when the release fails). 103 for a file not open.
 void CloseFile(TextFile& file);
 
 }  // namespace curves

@@ -61,7 +61,7 @@ unsigned char NextByte(TextFile& file) {
     return EndMarker;
   }
   if (file.Position >= file.End) {
-    if (int32_t code = file.Transfer(file); code != 0) {
+    if (int32_t code = RefillBuffer(file); code != 0) {
       LastIoCode = code;
       return EndMarker;
     }

@@ -1,7 +1,6 @@
 #include "output/ResultFiles.h"
 
 #include "grid/GridLookup.h"
-#include "input/InputFiles.h"
 #include "output/TextWriter.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
@@ -12,46 +11,40 @@ namespace curves {
 
 namespace {
 
-// Zero-filled: never named until the statistics file is bound.
-TextFile StatisticsFile{};
-
 constexpr char ColumnGap[] = "  ";
 constexpr int32_t ColumnGapLength = 2;
 
 }  // namespace
 
-void WriteStatisticsFile() {
-  TextFile& file = StatisticsFile;
+void WriteStatisticsFile(TextFile& file, const RunData& store) {
   BindFileName(file, StatisticsFilePath);
   CreateForWriting(file);
   CheckIo();
-  WriteInteger(file, Store.PointCount);
+  WriteInteger(file, store.PointCount);
   WriteLine(file);
   CheckIo();
   // The full extended values: they are never rounded to 64 bits.
-  WriteReal(file, Store.Mean);
+  WriteReal(file, store.Mean);
   WriteLine(file);
   CheckIo();
-  WriteReal(file, Store.StdDev);
+  WriteReal(file, store.StdDev);
   WriteLine(file);
   CheckIo();
   CloseFile(file);
   CheckIo();
 }
 
-void WriteDifferenceTables() {
-  TextFile& file = SharedTextFile();
-
+void WriteDifferenceTables(TextFile& file, const RunData& store) {
   BindFileName(file, CommaTablePath);
   CreateForWriting(file);
   CheckIo();
-  WriteInteger(file, Store.PointCount);
+  WriteInteger(file, store.PointCount);
   WriteLine(file);
   CheckIo();
-  for (int32_t i = 1; i <= Store.PointCount; ++i) {
-    WriteReal(file, Store.SampleX[i]);
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    WriteReal(file, store.SampleX[i]);
     WriteChar(file, ',');
-    WriteReal(file, Store.Difference[i]);
+    WriteReal(file, store.Difference[i]);
     WriteLine(file);
     CheckIo();
   }
@@ -61,10 +54,10 @@ void WriteDifferenceTables() {
   BindFileName(file, BlankTablePath);
   CreateForWriting(file);
   CheckIo();
-  for (int32_t i = 1; i <= Store.PointCount; ++i) {
-    WriteReal(file, Store.SampleX[i]);
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    WriteReal(file, store.SampleX[i]);
     WriteText(file, ColumnGap, ColumnGapLength);
-    WriteReal(file, Store.Difference[i]);
+    WriteReal(file, store.Difference[i]);
     WriteLine(file);
     CheckIo();
   }
@@ -72,27 +65,26 @@ void WriteDifferenceTables() {
   CheckIo();
 }
 
-void WriteGridIndexTable() {
-  TextFile& file = SharedTextFile();
+void WriteGridIndexTable(TextFile& file, RunData& store) {
   BindFileName(file, GridIndexTablePath);
   CreateForWriting(file);
   CheckIo();
 
   // Counted before the header, which holds it; the rows below then match it one for one.
-  Store.InRangeCount = 0;
-  for (int32_t i = 1; i <= Store.PointCount; ++i) {
-    if (InGridRange(Store.SampleX[i])) Store.InRangeCount = GuardedAdd32(Store.InRangeCount, 1);
+  store.InRangeCount = 0;
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    if (InGridRange(store.Grid, store.SampleX[i])) store.InRangeCount = GuardedAdd32(store.InRangeCount, 1);
   }
-  WriteInteger(file, Store.InRangeCount);
+  WriteInteger(file, store.InRangeCount);
   WriteLine(file);
   CheckIo();
 
-  for (int32_t i = 1; i <= Store.PointCount; ++i) {
-    if (!InGridRange(Store.SampleX[i])) continue;
-    Store.GridIndex[i] = NearestGridIndex(Store.SampleX[i]);
-    WriteInteger(file, Store.GridIndex[i]);
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    if (!InGridRange(store.Grid, store.SampleX[i])) continue;
+    store.GridIndex[i] = NearestGridIndex(store.Grid, store.SampleX[i]);
+    WriteInteger(file, store.GridIndex[i]);
     WriteText(file, ColumnGap, ColumnGapLength);
-    WriteInteger(file, Store.Level[i]);
+    WriteInteger(file, store.Level[i]);
     WriteLine(file);
     CheckIo();
   }

@@ -4,21 +4,25 @@
 // and closed; CheckIo follows the creation, every line and the close, so the first failure
 // raises EInOutError with the file left as far as its whole 128-byte blocks reached.
 
+#include "input/TextFile.h"
+#include "run/RunData.h"
+
 namespace curves {
 
-// CSTAT: PointCount, Mean, StdDev, one per line, through a TextFile of its own.
+// CSTAT: PointCount, Mean, StdDev, one per line, through the statistics file's own TextFile.
 // Example: 2, 0.5, 0.25 give "2", " 5.00000000000000E-0001", " 2.50000000000000E-0001".
-void WriteStatisticsFile();
+void WriteStatisticsFile(TextFile& file, const RunData& store);
 
 // FD1: the line PointCount, then per point x "," difference; then FD2 without a count line,
-// per point x, two blanks, difference. Both through SharedTextFile(). Example lines for x = 1
-// and a difference of -2.5: " 1.00000000000000E+0000,-2.50000000000000E+0000" and
+// per point x, two blanks, difference. Both through the TextFile shared with the inputs.
+// Example lines for x = 1 and a difference of -2.5:
+// " 1.00000000000000E+0000,-2.50000000000000E+0000" and
 // " 1.00000000000000E+0000  -2.50000000000000E+0000".
-void WriteDifferenceTables();
+void WriteDifferenceTables(TextFile& file, const RunData& store);
 
-// FD3, through SharedTextFile(): counts the points inside the grid's range into InRangeCount
-// (with overflow detection), writes it, then for each such point in order sets GridIndex[i] to
-// the nearest grid index and writes "index  level", e.g. "3  498".
-void WriteGridIndexTable();
+// FD3: counts the points inside the grid's range into InRangeCount (with overflow
+// detection), writes it, then for each such point in order sets GridIndex[i] to the nearest
+// grid index and writes "index  level", e.g. "3  498".
+void WriteGridIndexTable(TextFile& file, RunData& store);
 
 }  // namespace curves

@@ -8,25 +8,12 @@ namespace curves {
 
 namespace {
 
-using platform::Files;
-
 constexpr int32_t NotOpenForWriting = 105;
 constexpr int32_t LineOnFileNotOpen = 103;
 constexpr int32_t NeverNamed = 102;
 
-// Fixed local buffers of the number forms: nothing is allocated per number.
-constexpr int IntegerFormBuffer = 32;
-constexpr int RealFormBuffer = 256;
-static_assert(DecimalTextCapacity <= IntegerFormBuffer && RealFormWidth <= RealFormBuffer);
-
-// The write side's transfer: hands the waiting bytes over in one call. The position is reset
-// before the call, so a failed block is lost rather than offered again.
-int32_t TransferWaitingBytes(TextFile& file) {
-  if (file.Position == 0) return 0;
-  const int32_t count = file.Position;
-  file.Position = 0;
-  return Files().WriteFile(file.Handle, file.Buffer, count) ? 0 : Files().GetLastError();
-}
+// The longest integer form of a 32-bit value: "-2147483648".
+constexpr int IntegerFormWidth = 11;
 
 // Standard output is a file bound to the empty name; it opens itself on its first write.
 bool IsUnopenedStandardOutput(const TextFile& file) {
@@ -54,34 +41,34 @@ void CreateForWriting(TextFile& file) {
   file.Mode = FileMode::Output;
   file.Position = 0;
   file.End = 0;
-  file.Transfer = TransferWaitingBytes;
-  file.LineEnd = nullptr;
-  file.Close = CloseHandleAction;
+  file.HandEachLine = false;
 
+  const platform::FileCalls& calls = FileLayer(file);
   platform::Handle handle;
   if (file.Name[0] != '\0') {
-    handle = Files().CreateFileA(file.Name, platform::Access::GenericWrite,
-                                 platform::Share::Read, platform::Disposition::CreateAlways);
+    handle = calls.CreateFileA(file.Name, platform::Access::GenericWrite, platform::Share::Read,
+                               platform::Disposition::CreateAlways);
+    file.OwnsHandle = true;
   } else {
-    handle = Files().GetStdHandle();
-    file.Close = nullptr;  // the process's standard output outlives every CloseFile
+    handle = calls.GetStdHandle();
+    file.OwnsHandle = false;  // the process's standard output outlives every CloseFile
   }
   if (handle == platform::InvalidHandle) {
     file.Mode = FileMode::Closed;
-    LastIoCode = Files().GetLastError();
+    LastIoCode = calls.GetLastError();
     return;
   }
   file.Handle = handle;
 
-  switch (Files().GetFileType(handle)) {
+  switch (calls.GetFileType(handle)) {
     case platform::FileType::Unknown:
-      Files().CloseHandle(handle);
+      calls.CloseHandle(handle);
       file.Mode = FileMode::Closed;
       LastIoCode = NotOpenForWriting;
       break;
     case platform::FileType::Char:
       // A console shows each line as it ends.
-      file.LineEnd = TransferWaitingBytes;
+      file.HandEachLine = true;
       break;
     case platform::FileType::Disk:
     case platform::FileType::Pipe:
@@ -103,7 +90,7 @@ void WriteText(TextFile& file, const char* text, int32_t length) {
     file.Position += count;
     done += count;
     if (room > rest) return;
-    if (int32_t code = file.Transfer(file); code != 0) {
+    if (int32_t code = HandOverBuffer(file); code != 0) {
       LastIoCode = code;  // the rest of the text is dropped
       return;
     }
@@ -114,7 +101,7 @@ void WriteChar(TextFile& file, unsigned char byte) {
   if (!ReadyForWriting(file)) return;
   // A byte that fills the buffer leaves it full: the block goes out with the next write.
   if (file.Position == TextFile::BufferCapacity) {
-    if (int32_t code = file.Transfer(file); code != 0) {
+    if (int32_t code = HandOverBuffer(file); code != 0) {
       LastIoCode = code;
       return;
     }
@@ -128,19 +115,19 @@ void WriteLine(TextFile& file) {
     LastIoCode = LineOnFileNotOpen;
     return;
   }
-  if (file.LineEnd != nullptr) {
-    if (int32_t code = file.LineEnd(file); code != 0) LastIoCode = code;
+  if (file.HandEachLine) {
+    if (int32_t code = HandOverBuffer(file); code != 0) LastIoCode = code;
   }
 }
 
 void WriteInteger(TextFile& file, int32_t value) {
-  char text[IntegerFormBuffer];
+  char text[IntegerFormWidth];
   const int length = FormatDecimal(value, text);
   WriteText(file, text, length);
 }
 
 void WriteReal(TextFile& file, Extended value) {
-  char text[RealFormBuffer];
+  char text[RealFormWidth];
   FormatReal(value, text);
   WriteText(file, text, RealFormWidth);
 }

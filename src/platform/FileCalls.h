@@ -48,8 +48,4 @@ struct FileCalls {
 // The native layer of this build.
 const FileCalls& NativeFileCalls();
 
-// The table in use; the native layer unless a test has put a double in its place.
-const FileCalls& Files();
-void UseFileCalls(const FileCalls* calls);  // nullptr restores the native layer
-
 }  // namespace curves::platform

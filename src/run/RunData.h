@@ -1,54 +1,33 @@
 #pragma once
-// The run data store: one zero-filled record with static lifetime that every step reads and
-// writes directly. Arrays are indexed from 1.
+// The run data store: every value that one run reads, computes and writes, in one record.
+// Arrays are indexed from 1; entries a run never writes keep their zero.
 
 #include <cstdint>
-#include <cstdlib>
 
+#include "grid/ReferenceGrid.h"
 #include "runtime/Extended.h"
+#include "runtime/OneBasedArray.h"
 
 namespace curves {
 
 inline constexpr int32_t SampleCapacity = 10000;
-inline constexpr int32_t GridSize = 1000;
 
-// A fixed array indexed 1..N. An index outside that range is a defect of the program, not of
-// the data, and stops the process at once rather than touching a neighbouring field.
-template <typename T, int32_t N>
-class OneBasedArray {
- public:
-  T& operator[](int32_t i) { return items_[Slot(i)]; }
-  const T& operator[](int32_t i) const { return items_[Slot(i)]; }
-
- private:
-  static std::size_t Slot(int32_t i) {
-    if (i < 1 || i > N) [[unlikely]] std::abort();
-    return static_cast<std::size_t>(i - 1);
-  }
-  T items_[static_cast<std::size_t>(N)];
-};
+using SampleColumn = OneBasedArray<double, SampleCapacity>;
 
 struct RunData {
   int32_t PointCount;
-  OneBasedArray<double, SampleCapacity> SampleX;
-  OneBasedArray<double, SampleCapacity> SampleY;
-  OneBasedArray<double, GridSize> GridX;
-  OneBasedArray<double, GridSize> GridY;
+  SampleColumn SampleX;
+  SampleColumn SampleY;
+  ReferenceGrid Grid;
   double SampleMax;
-  OneBasedArray<double, SampleCapacity> Difference;
+  SampleColumn Difference;
   OneBasedArray<int32_t, SampleCapacity> Level;
   OneBasedArray<int32_t, SampleCapacity> GridIndex;
   int32_t InRangeCount;
-  // The running sum becomes the mean in place.
-  union {
-    Extended DifferenceSum;
-    Extended Mean;
-  };
+  Extended DifferenceSum;
+  Extended Mean;
   Extended SquareSum;
   Extended StdDev;
 };
-
-// The one store of the process; zero-filled at start.
-extern RunData Store;
 
 }  // namespace curves

@@ -6,15 +6,21 @@
 
 namespace curves {
 
-void RunDriver() {
-  ReadInputFiles();
-  RunDifferencePass();
-  ComputeMean();
-  ComputeSpread();
-  ComputeStdDev();
-  WriteStatisticsFile();
-  WriteDifferenceTables();
-  WriteGridIndexTable();
+RunState& ProcessRunState() {
+  static constinit RunState state{};
+  return state;
+}
+
+void RunDriver(RunState& run) {
+  RunData& store = run.Store;
+  ReadInputFiles(run.SharedFile, store);
+  RunDifferencePass(store);
+  ComputeMean(store);
+  ComputeSpread(store);
+  ComputeStdDev(store);
+  WriteStatisticsFile(run.StatisticsFile, store);
+  WriteDifferenceTables(run.SharedFile, store);
+  WriteGridIndexTable(run.SharedFile, store);
 }
 
 }  // namespace curves

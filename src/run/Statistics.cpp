@@ -25,30 +25,30 @@ int32_t ComputeLevel(double difference, double sampleMax) {
   return static_cast<int32_t>(LevelOffset - r);
 }
 
-void RunDifferencePass() {
-  Store.DifferenceSum = 0;
-  for (int32_t i = 1; i <= Store.PointCount; ++i) {
-    double r = InterpolateReference(Store.SampleX[i]);
-    Store.Difference[i] = NarrowToReal64(Extended(Store.SampleY[i]) - r);
-    Store.DifferenceSum = Store.DifferenceSum + Store.Difference[i];
-    Store.Level[i] = ComputeLevel(Store.Difference[i], Store.SampleMax);
+void RunDifferencePass(RunData& store) {
+  store.DifferenceSum = 0;
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    double r = InterpolateReference(store.Grid, store.SampleX[i]);
+    store.Difference[i] = NarrowToReal64(Extended(store.SampleY[i]) - r);
+    store.DifferenceSum = store.DifferenceSum + store.Difference[i];
+    store.Level[i] = ComputeLevel(store.Difference[i], store.SampleMax);
   }
 }
 
-void ComputeMean() { Store.Mean = Store.DifferenceSum / Store.PointCount; }
+void ComputeMean(RunData& store) { store.Mean = store.DifferenceSum / store.PointCount; }
 
-void ComputeSpread() {
-  Store.SquareSum = 0;
-  for (int32_t i = 1; i <= Store.PointCount; ++i) {
-    Extended d = Extended(Store.Difference[i]) - Store.Mean;
+void ComputeSpread(RunData& store) {
+  store.SquareSum = 0;
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    Extended d = Extended(store.Difference[i]) - store.Mean;
     Extended s = d * d;
-    Store.SquareSum = Store.SquareSum + s;
+    store.SquareSum = store.SquareSum + s;
   }
 }
 
-void ComputeStdDev() {
-  int32_t divisor = GuardedSub32(Store.PointCount, 1);
-  Store.StdDev = Sqrt(Store.SquareSum / divisor);
+void ComputeStdDev(RunData& store) {
+  int32_t divisor = GuardedSub32(store.PointCount, 1);
+  store.StdDev = Sqrt(store.SquareSum / divisor);
 }
 
 }  // namespace curves

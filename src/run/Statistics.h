@@ -1,11 +1,11 @@
 #pragma once
-// The run driver's own arithmetic, on the store: the difference pass with the levels, the mean,
+// The run driver's own arithmetic on the store: the difference pass with the levels, the mean,
 // the spread and the sample standard deviation. Each formula runs one operation at a time in
 // the written order; the intermediate results are extended reals.
 
 #include <cstdint>
 
-#include "runtime/Extended.h"
+#include "run/RunData.h"
 
 namespace curves {
 
@@ -17,13 +17,13 @@ int32_t ComputeLevel(double difference, double sampleMax);
 
 // For each point: Difference = SampleY - reference (stored to 64 bits), the running sum, and
 // the level.
-void RunDifferencePass();
+void RunDifferencePass(RunData& store);
 
-// Mean = DifferenceSum / PointCount, in place of the sum.
-void ComputeMean();
+// Mean = DifferenceSum / PointCount.
+void ComputeMean(RunData& store);
 
 // SquareSum over (Difference - Mean)^2, then StdDev = sqrt(SquareSum / (PointCount - 1)).
-void ComputeSpread();
-void ComputeStdDev();
+void ComputeSpread(RunData& store);
+void ComputeStdDev(RunData& store);
 
 }  // namespace curves

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "output/TextWriter.h"
 #include "platform/Module.h"
 
 namespace curves {
@@ -91,13 +90,6 @@ int32_t ComposeFailureReport(const Exception& error, const void* address,
   std::size_t n = std::strlen(message);
   if (n != 0 && message[n - 1] != '.') report.Append('.');
   return report.Finish();
-}
-
-void ReportFailure(const Exception& error, const void* address, TextFile& out) {
-  char text[ReportCapacity];
-  int32_t length = ComposeFailureReport(error, address, text);
-  WriteText(out, text, length);
-  WriteLine(out);
 }
 
 }  // namespace curves

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "input/TextFile.h"
 #include "runtime/Errors.h"
 
 namespace curves {
@@ -16,11 +15,8 @@ inline constexpr int32_t ReportCapacity = 1024;      // 1,023 characters and a t
 inline constexpr int32_t ModulePathCapacity = 261;   // 260 characters and a terminator
 
 // Composes the report text (without the final CR LF), cut to 1,023 characters, into `text`;
-// returns its length.
+// returns its length. Writing it is the caller's: this only composes.
 int32_t ComposeFailureReport(const Exception& error, const void* address,
                              char (&text)[ReportCapacity]);
-
-// Writes the report to `out`, a TextFile bound to standard output, and ends its line.
-void ReportFailure(const Exception& error, const void* address, TextFile& out);
 
 }  // namespace curves

@@ -4,7 +4,7 @@
 
 namespace curves {
 
-constinit thread_local int32_t LastIoCode = 0;
+constinit int32_t LastIoCode = 0;
 
 void CheckIo() {
   if (LastIoCode == 0) return;

@@ -7,9 +7,10 @@
 
 namespace curves {
 
-// One per thread; 0 means no failure pending. A later failure replaces an earlier one, so a
-// check reports the last failure of its statement.
-extern thread_local constinit int32_t LastIoCode;
+// 0 means no failure pending. A later failure replaces an earlier one, so a check reports the
+// last failure of its statement. One for the process, not per thread: the program has one
+// thread, and thread storage would cost an emulated lookup on every access on some targets.
+extern constinit int32_t LastIoCode;
 
 // Raises EInOutError for a stored code (and clears it); returns when none is stored. The
 // failure address is the return address of this call.

@@ -8,7 +8,9 @@
 
 #include "input/InputFiles.h"
 #include "platform/DataDirectory.h"
-#include "run/RunData.h"
+#include <memory>
+
+#include "run/RunDriver.h"
 #include "runtime/Errors.h"
 #include "runtime/NumericEnvironment.h"
 #include "support/FakeFiles.h"
@@ -22,13 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files->files[curves::ReferenceFilePath] = reference;
     return files;
   }();
-  curves::testing::FakeFilesScope scope(*fake);
+  auto run = std::make_unique<curves::RunState>();
+  curves::testing::FakeFilesScope scope(*fake, *run);
   fake->files[curves::SampleFilePath].assign(reinterpret_cast<const char*>(data), size);
-  curves::Store = curves::RunData{};
   curves::LastIoCode = 0;
   try {
-    curves::ReadInputFiles();
-    if (curves::Store.PointCount < 0 || curves::Store.PointCount > curves::SampleCapacity) {
+    curves::ReadInputFiles(run->SharedFile, run->Store);
+    const int32_t count = run->Store.PointCount;
+    if (count < 0 || count > curves::SampleCapacity) {
       std::abort();
     }
   } catch (const curves::Exception&) {

@@ -11,7 +11,7 @@ namespace curves::testing {
 class FakeInputTest : public StoreTest {
  protected:
   FakeFiles fake;
-  FakeFilesScope scope{fake};
+  FakeFilesScope scope{fake, run};
 };
 
 }  // namespace curves::testing

@@ -31,7 +31,7 @@ class InputFilesTest : public testing::FakeInputTest {
   // The code of the EInOutError that ends the run, or 0 when it completes.
   int32_t RunCode() {
     try {
-      ReadInputFiles();
+      ReadInputFiles(file, store);
     } catch (const EInOutError& error) {
       return error.IoCode();
     }
@@ -41,21 +41,21 @@ class InputFilesTest : public testing::FakeInputTest {
 
 TEST_F(InputFilesTest, ReadsACompletePair) {
   Sample("2\r\n0.5 1.25E+00\r\n1.5 -3\r\n");
-  ReadInputFiles();
-  EXPECT_EQ(Store.PointCount, 2);
-  EXPECT_EQ(Store.SampleX[1], 0.5);
-  EXPECT_EQ(Store.SampleY[1], 1.25);
-  EXPECT_EQ(Store.SampleX[2], 1.5);
-  EXPECT_EQ(Store.SampleY[2], -3.0);
-  EXPECT_EQ(Store.SampleX[3], 0.0);
+  ReadInputFiles(file, store);
+  EXPECT_EQ(store.PointCount, 2);
+  EXPECT_EQ(store.SampleX[1], 0.5);
+  EXPECT_EQ(store.SampleY[1], 1.25);
+  EXPECT_EQ(store.SampleX[2], 1.5);
+  EXPECT_EQ(store.SampleY[2], -3.0);
+  EXPECT_EQ(store.SampleX[3], 0.0);
   for (int32_t j : {1, 500, 1000}) {
-    EXPECT_EQ(Store.GridX[j], j);
-    EXPECT_EQ(Store.GridY[j], 2 * j);
+    EXPECT_EQ(store.Grid.GridX[j], j);
+    EXPECT_EQ(store.Grid.GridY[j], 2 * j);
   }
-  EXPECT_EQ(Store.SampleMax, 1.25);
+  EXPECT_EQ(store.SampleMax, 1.25);
   EXPECT_EQ(fake.openHandles, 0);      // both files closed
   EXPECT_EQ(fake.largestRead, 128);    // never more than one buffer per read
-  EXPECT_EQ(SharedTextFile().Mode, FileMode::Closed);
+  EXPECT_EQ(file.Mode, FileMode::Closed);
 }
 
 TEST_F(InputFilesTest, SampleMaxIsTheFirstOfTheLargest) {
@@ -72,7 +72,7 @@ TEST_F(InputFilesTest, SampleMaxIsTheFirstOfTheLargest) {
       {"", 0, 0x0000000000000000},  // no point: SampleY[1] as the store holds it, +0
   };
   for (const Case& c : cases) {
-    Store = RunData{};
+    store = RunData{};
     std::string text = std::to_string(c.count) + "\r\n";
     std::string ys = c.ys;
     for (std::size_t at = 0; at < ys.size();) {
@@ -82,8 +82,8 @@ TEST_F(InputFilesTest, SampleMaxIsTheFirstOfTheLargest) {
       at = end + 1;
     }
     Sample(text);
-    ReadInputFiles();
-    EXPECT_EQ(BitsOf(Store.SampleMax), c.bits) << c.ys;
+    ReadInputFiles(file, store);
+    EXPECT_EQ(BitsOf(store.SampleMax), c.bits) << c.ys;
   }
 }
 
@@ -108,14 +108,14 @@ TEST_F(InputFilesTest, BlanksAndLineEnds) {
       {"text after the last entry", "1\r\n1 2\r\nno number here\x1A", {1, 2}},
   };
   for (const Case& c : cases) {
-    Store = RunData{};
+    store = RunData{};
     Sample(c.text);
-    ReadInputFiles();
-    ASSERT_EQ(Store.PointCount, static_cast<int32_t>(c.xy.size() / 2)) << c.name;
-    for (int32_t i = 1; i <= Store.PointCount; ++i) {
-      EXPECT_EQ(BitsOf(Store.SampleX[i]), BitsOf(c.xy[static_cast<std::size_t>(2 * i - 2)]))
+    ReadInputFiles(file, store);
+    ASSERT_EQ(store.PointCount, static_cast<int32_t>(c.xy.size() / 2)) << c.name;
+    for (int32_t i = 1; i <= store.PointCount; ++i) {
+      EXPECT_EQ(BitsOf(store.SampleX[i]), BitsOf(c.xy[static_cast<std::size_t>(2 * i - 2)]))
           << c.name << " x" << i;
-      EXPECT_EQ(BitsOf(Store.SampleY[i]), BitsOf(c.xy[static_cast<std::size_t>(2 * i - 1)]))
+      EXPECT_EQ(BitsOf(store.SampleY[i]), BitsOf(c.xy[static_cast<std::size_t>(2 * i - 1)]))
           << c.name << " y" << i;
     }
   }
@@ -125,11 +125,11 @@ TEST_F(InputFilesTest, ReferenceFileWithOtherLineEndsAndSurplusLines) {
   Sample("0\r\n");
   for (const char* lineEnd : {"\r", "\n"}) {
     fake.files[ReferenceFilePath] = GridText(1200, lineEnd);
-    ReadInputFiles();
-    EXPECT_EQ(Store.GridX[1000], 1000.0) << int{lineEnd[0]};
-    EXPECT_EQ(Store.GridY[1000], 2000.0) << int{lineEnd[0]};
+    ReadInputFiles(file, store);
+    EXPECT_EQ(store.Grid.GridX[1000], 1000.0) << int{lineEnd[0]};
+    EXPECT_EQ(store.Grid.GridY[1000], 2000.0) << int{lineEnd[0]};
   }
-  EXPECT_EQ(Store.PointCount, 0);
+  EXPECT_EQ(store.PointCount, 0);
 }
 
 // The statement that ends the run, by its code. Entries 1..pointsRead were read; the failing
@@ -163,15 +163,15 @@ TEST_F(InputFilesTest, FailuresOfTheSampleFile) {
       {"invalid y", "3\r\n1 2\r\n3 4e\r\n5 6\r\n", 106, 1, 3},
   };
   for (const Case& c : cases) {
-    Store = RunData{};
+    store = RunData{};
     Sample(c.text);
     EXPECT_EQ(RunCode(), c.code) << c.name;
     for (int32_t i = 1; i <= c.pointsRead; ++i) {
-      EXPECT_EQ(Store.SampleX[i], 2 * i - 1) << c.name;
-      EXPECT_EQ(Store.SampleY[i], 2 * i) << c.name;
+      EXPECT_EQ(store.SampleX[i], 2 * i - 1) << c.name;
+      EXPECT_EQ(store.SampleY[i], 2 * i) << c.name;
     }
-    EXPECT_EQ(Store.SampleX[c.notReached], 0.0) << c.name;
-    EXPECT_EQ(Store.GridX[1], 0.0) << c.name << ": the reference file was read";
+    EXPECT_EQ(store.SampleX[c.notReached], 0.0) << c.name;
+    EXPECT_EQ(store.Grid.GridX[1], 0.0) << c.name << ": the reference file was read";
   }
 }
 
@@ -179,21 +179,21 @@ TEST_F(InputFilesTest, CapacityCountIsAccepted) {
   // 10,000 is a valid count: the run gets past the count and fails only for want of points.
   Sample("10000\r\n1 2\r\n");
   EXPECT_EQ(RunCode(), 100);
-  EXPECT_EQ(Store.PointCount, 10000);
-  EXPECT_EQ(Store.SampleY[1], 2.0);
+  EXPECT_EQ(store.PointCount, 10000);
+  EXPECT_EQ(store.SampleY[1], 2.0);
 }
 
 TEST_F(InputFilesTest, ShortReferenceFile) {
   Sample("0\r\n");
   fake.files[ReferenceFilePath] = GridText(999);
   EXPECT_EQ(RunCode(), 100);
-  EXPECT_EQ(Store.GridX[999], 999.0);
-  EXPECT_EQ(Store.GridX[1000], 0.0);
+  EXPECT_EQ(store.Grid.GridX[999], 999.0);
+  EXPECT_EQ(store.Grid.GridX[1000], 0.0);
 }
 
 TEST_F(InputFilesTest, MissingSampleFileEndsTheRunAtItsOpen) {
   try {
-    ReadInputFiles();
+    ReadInputFiles(file, store);
     FAIL() << "no error";
   } catch (const EInOutError& error) {
     EXPECT_EQ(error.IoCode(), 2);
@@ -217,7 +217,7 @@ TEST_F(InputFilesTest, PlatformFailures) {
       {"close fails", [](testing::FakeFiles& f) { f.closeFailureCode = 5; }, 5},
   };
   for (const Case& c : cases) {
-    Store = RunData{};
+    store = RunData{};
     fake = testing::FakeFiles{};
     fake.files[ReferenceFilePath] = GridText(GridSize);
     // Two entries beyond the first 128 bytes, so that the second read falls inside an entry.
@@ -232,12 +232,12 @@ TEST_F(InputFilesTest, PlatformFailures) {
 TEST_F(InputFilesTest, OverflowAtTheStoreComesBeforeTheCheck) {
   // The invalid x stores 106, but the y too large for 64 bits raises at once.
   Sample("1\r\nx 1e309\r\n");
-  EXPECT_THROW(ReadInputFiles(), EOverflow);
+  EXPECT_THROW(ReadInputFiles(file, store), EOverflow);
   EXPECT_EQ(LastIoCode, 106);  // still pending: the statement's check never ran
   LastIoCode = 0;
-  Store = RunData{};
+  store = RunData{};
   Sample("1\r\n1e5000 1\r\n");
-  EXPECT_THROW(ReadInputFiles(), EOverflow);
+  EXPECT_THROW(ReadInputFiles(file, store), EOverflow);
 }
 
 }  // namespace

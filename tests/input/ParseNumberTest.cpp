@@ -77,6 +77,30 @@ TEST(ParseInteger, InvalidTokens) {
   }
 }
 
+// The error position is the 1-based offset of the first byte that does not fit, or the length
+// plus one where the token ends before a byte it needs.
+TEST(ParseNumber, ErrorPositionNamesTheFirstByteThatDoesNotFit) {
+  struct Case {
+    const char* token;
+    int32_t position;
+  };
+  const Case integers[] = {
+      {"", 1},    {"-", 2},   {"12a", 3},  {"$", 2},         {"0x", 3},          {"-$1F", 2},
+      {"1.0", 2}, {" ", 2},   {"$1G", 3},  {"2147483648", 10}, {"$123456789", 10},
+  };
+  for (const Case& c : integers) {
+    EXPECT_EQ(ParseInt(c.token).errorPosition, c.position) << '"' << c.token << '"';
+  }
+  const Case reals[] = {
+      {"", 1},   {"-", 2},    {"1,5", 2},   {"--5", 2},   {"INF", 1},
+      {"e", 2},  {"5e", 3},   {"1e+", 4},   {"1e+-5", 4}, {"1e5.3", 4},
+      {"1.5.3", 4}, {"1e 5", 3},
+  };
+  for (const Case& c : reals) {
+    EXPECT_EQ(ParseRealText(c.token).errorPosition, c.position) << '"' << c.token << '"';
+  }
+}
+
 struct RealCase {
   const char* token;
   uint64_t bits;  // of the 64-bit real stored

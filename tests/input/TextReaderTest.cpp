@@ -14,7 +14,6 @@ namespace {
 
 class TextReaderTest : public testing::FakeInputTest {
  protected:
-  TextFile file{};
   void Open(const std::string& contents) {
     fake.files["in.txt"] = contents;
     BindFileName(file, "in.txt");
@@ -113,9 +112,9 @@ TEST_F(TextReaderTest, OverlongRunIsOneInvalidToken) {
   const Case cases[] = {{32, true, true}, {33, true, false}, {64, false, true}, {65, false, false},
                         {300, false, false}};
   for (const Case& c : cases) {
-    std::string run = std::string(static_cast<std::size_t>(c.runLength - 1), '0') + "5";
+    std::string digits = std::string(static_cast<std::size_t>(c.runLength - 1), '0') + "5";
     LastIoCode = 0;
-    Open(run + " 7\r\n");
+    Open(digits + " 7\r\n");
     double first = c.integer ? ReadInteger(file) : NarrowToReal64(ReadReal(file));
     EXPECT_EQ(first, c.valid ? 5.0 : 0.0) << c.runLength;
     EXPECT_EQ(LastIoCode, c.valid ? 0 : 106) << c.runLength;

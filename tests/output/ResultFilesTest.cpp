@@ -23,29 +23,29 @@ const std::string Quarter = " 2.50000000000000E-0001";
 class ResultFilesTest : public testing::StoreTest {
  protected:
   void WriteAll() {
-    WriteStatisticsFile();
-    WriteDifferenceTables();
-    WriteGridIndexTable();
+    WriteStatisticsFile(run.StatisticsFile, store);
+    WriteDifferenceTables(file, store);
+    WriteGridIndexTable(file, store);
   }
   void SetPoint(int32_t i, double x, double difference, int32_t level) {
-    Store.SampleX[i] = x;
-    Store.Difference[i] = difference;
-    Store.Level[i] = level;
+    store.SampleX[i] = x;
+    store.Difference[i] = difference;
+    store.Level[i] = level;
   }
 
   FakeFiles fake;
-  FakeFilesScope scope{fake};
+  FakeFilesScope scope{fake, run};
 };
 
 TEST_F(ResultFilesTest, FourFilesLineByLine) {
   FillLinearGrid(10.0);
-  Store.PointCount = 4;
+  store.PointCount = 4;
   SetPoint(1, 1.0, -2.5, 498);     // on GridX[1]: index 1
   SetPoint(2, 0.5, 0.5, 495);      // below the grid: not in FD3
   SetPoint(3, 2.5, 0.25, 498);     // midway between 2 and 3: the upper index
   SetPoint(4, 1000.0, -0.5, 505);  // the last grid point is inside
-  Store.Mean = Extended(1) / Extended(3);  // written whole, not narrowed to 64 bits
-  Store.StdDev = 0.25;
+  store.Mean = Extended(1) / Extended(3);  // written whole, not narrowed to 64 bits
+  store.StdDev = 0.25;
   WriteAll();
 
   EXPECT_EQ(fake.files[StatisticsFilePath], "4\r\n 3.33333333333333E-0001\r\n" + Quarter + "\r\n");
@@ -58,22 +58,22 @@ TEST_F(ResultFilesTest, FourFilesLineByLine) {
                                             " 2.50000000000000E+0000  " + Quarter + "\r\n" +
                                             " 1.00000000000000E+0003  -5.00000000000000E-0001\r\n");
   EXPECT_EQ(fake.files[GridIndexTablePath], "3\r\n1  498\r\n3  498\r\n1000  505\r\n");
-  EXPECT_EQ(Store.InRangeCount, 3);
-  EXPECT_EQ(Store.GridIndex[1], 1);
-  EXPECT_EQ(Store.GridIndex[2], 0) << "a point outside keeps its zero";
-  EXPECT_EQ(Store.GridIndex[3], 3);
-  EXPECT_EQ(Store.GridIndex[4], 1000);
+  EXPECT_EQ(store.InRangeCount, 3);
+  EXPECT_EQ(store.GridIndex[1], 1);
+  EXPECT_EQ(store.GridIndex[2], 0) << "a point outside keeps its zero";
+  EXPECT_EQ(store.GridIndex[3], 3);
+  EXPECT_EQ(store.GridIndex[4], 1000);
   EXPECT_EQ(fake.openHandles, 0);
   EXPECT_EQ(LastIoCode, 0);
 }
 
 TEST_F(ResultFilesTest, PointsOutsideTheGridGiveACountOfZero) {
   FillLinearGrid(1.0);
-  Store.PointCount = 2;
+  store.PointCount = 2;
   SetPoint(1, 0.0, 1.0, 400);
   SetPoint(2, 1001.0, -2.5, 750);
-  Store.Mean = 0.5;
-  Store.StdDev = 0.25;
+  store.Mean = 0.5;
+  store.StdDev = 0.25;
   WriteAll();
 
   EXPECT_EQ(fake.files[StatisticsFilePath], "2\r\n" + Half + "\r\n" + Quarter + "\r\n");
@@ -85,9 +85,9 @@ TEST_F(ResultFilesTest, PointsOutsideTheGridGiveACountOfZero) {
 }
 
 TEST_F(ResultFilesTest, NegativeCountWritesTheCountAlone) {
-  Store.PointCount = -3;
-  Store.Mean = -Extended(0);
-  Store.StdDev = -Extended(0);
+  store.PointCount = -3;
+  store.Mean = -Extended(0);
+  store.StdDev = -Extended(0);
   WriteAll();
 
   EXPECT_EQ(fake.files[StatisticsFilePath],
@@ -100,16 +100,16 @@ TEST_F(ResultFilesTest, NegativeCountWritesTheCountAlone) {
 
 TEST_F(ResultFilesTest, FailureToCreateTheThirdFileStopsAtIt) {
   FillLinearGrid(1.0);
-  Store.PointCount = 2;
+  store.PointCount = 2;
   SetPoint(1, 1.5, 1.0, 400);
   SetPoint(2, 2.5, -2.5, 750);
   fake.files[BlankTablePath] = "FD2 of an earlier run\r\n";
   fake.files[GridIndexTablePath] = "FD3 of an earlier run\r\n";
   fake.openFailures[BlankTablePath] = 5;
 
-  WriteStatisticsFile();
+  WriteStatisticsFile(run.StatisticsFile, store);
   try {
-    WriteDifferenceTables();
+    WriteDifferenceTables(file, store);
     FAIL() << "no error raised";
   } catch (const EInOutError& error) {
     EXPECT_EQ(error.IoCode(), 5);
@@ -123,12 +123,12 @@ TEST_F(ResultFilesTest, FailureToCreateTheThirdFileStopsAtIt) {
 }
 
 TEST_F(ResultFilesTest, FullDiskInTheCommaTableKeepsOnlyWholeBlocks) {
-  Store.PointCount = 10;  // FD1 holds 4 + 10 * 49 bytes: blocks end at 128 and 256
-  for (int32_t i = 1; i <= Store.PointCount; ++i) SetPoint(i, i, -2.5, 498);
-  WriteStatisticsFile();  // one write, at its close
+  store.PointCount = 10;  // FD1 holds 4 + 10 * 49 bytes: blocks end at 128 and 256
+  for (int32_t i = 1; i <= store.PointCount; ++i) SetPoint(i, i, -2.5, 498);
+  WriteStatisticsFile(run.StatisticsFile, store);  // one write, at its close
   fake.failWriteFrom = 3;  // FD1's second block
   try {
-    WriteDifferenceTables();
+    WriteDifferenceTables(file, store);
     FAIL() << "no error raised";
   } catch (const EInOutError& error) {
     EXPECT_EQ(error.IoCode(), 112);

@@ -20,6 +20,7 @@ class TextWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     LastIoCode = 0;
+    file.Calls = FakeFilesScope::Calls();
     BindFileName(file, Path);
   }
   void Text(const std::string& text) {
@@ -197,7 +198,7 @@ TEST_F(TextWriterTest, CloseHandleFailureIsStoredAndTheFileIsClosed) {
 class StandardOutputTest : public TextWriterTest {
  protected:
   void SetUp() override {
-    LastIoCode = 0;
+    TextWriterTest::SetUp();
     BindFileName(file, "");
   }
 };

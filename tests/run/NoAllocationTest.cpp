@@ -56,7 +56,7 @@ TEST_F(NoAllocationTest, CompleteRunOnRealFiles) {
     for (int j = 1; j <= 1000; ++j) reference << j << " " << j % 13 << "\r\n";
   }
   counting = true;
-  RunDriver();
+  RunDriver(run);
   counting = false;
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_GT(fs::file_size(GridIndexTablePath), 500u);

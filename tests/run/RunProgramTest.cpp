@@ -7,7 +7,7 @@
 
 #include "platform/DataDirectory.h"
 #include "run/RunDriver.h"
-#include "runtime/TopLevel.h"
+#include "run/TopLevel.h"
 #include "support/FakeFiles.h"
 #include "support/StoreFixture.h"
 
@@ -25,10 +25,10 @@ class RunProgramTest : public testing::StoreTest {
     for (int i = 1; i <= 100; ++i) sample += std::to_string(i) + ".25 " + std::to_string(i) + "\r\n";
     fake_.files[SampleFilePath] = sample;
   }
-  int Run() { return RunUnderTopLevelHandler(RunDriver); }
+  int Run() { return RunUnderTopLevelHandler(run, RunDriver); }
 
   testing::FakeFiles fake_;
-  testing::FakeFilesScope scope_{fake_};
+  testing::FakeFilesScope scope_{fake_, run};
 };
 
 TEST_F(RunProgramTest, CompleteRunEndsWithStatusZeroAndSaysNothing) {

@@ -51,98 +51,98 @@ TEST(LevelTest, ALevelBeyond32BitsStopsInsteadOfWrapping) {
 }
 
 // Points to the left of the grid have a reference value of 0: their difference is their y.
-void SetOutsidePoints(std::initializer_list<double> ys) {
-  for (int32_t j = 1; j <= GridSize; ++j) Store.GridX[j] = j;
-  Store.PointCount = 0;
+void SetOutsidePoints(RunData& store, std::initializer_list<double> ys) {
+  for (int32_t j = 1; j <= GridSize; ++j) store.Grid.GridX[j] = j;
+  store.PointCount = 0;
   for (double y : ys) {
-    ++Store.PointCount;
-    Store.SampleX[Store.PointCount] = -1.0;
-    Store.SampleY[Store.PointCount] = y;
-    if (Store.PointCount == 1 || y > Store.SampleMax) Store.SampleMax = y;
+    ++store.PointCount;
+    store.SampleX[store.PointCount] = -1.0;
+    store.SampleY[store.PointCount] = y;
+    if (store.PointCount == 1 || y > store.SampleMax) store.SampleMax = y;
   }
 }
 
 TEST_F(StatisticsTest, TheSumKeepsExtendedPrecision) {
-  SetOutsidePoints({1e16, 1.0, -1e16});
-  RunDifferencePass();
-  EXPECT_TRUE(Store.DifferenceSum.SameBits(Extended(1.0)));  // a 64-bit sum would end at 0
-  ComputeMean();
-  EXPECT_TRUE(Store.Mean.SameBits(Extended(1.0) / 3));
-  EXPECT_EQ(Store.Level[1], 400);
-  EXPECT_EQ(Store.Level[3], 600);
+  SetOutsidePoints(store, {1e16, 1.0, -1e16});
+  RunDifferencePass(store);
+  EXPECT_TRUE(store.DifferenceSum.SameBits(Extended(1.0)));  // a 64-bit sum would end at 0
+  ComputeMean(store);
+  EXPECT_TRUE(store.Mean.SameBits(Extended(1.0) / 3));
+  EXPECT_EQ(store.Level[1], 400);
+  EXPECT_EQ(store.Level[3], 600);
 }
 
 TEST_F(StatisticsTest, TwoPointsGiveTheirDistanceOverRootTwo) {
-  SetOutsidePoints({1.0, 4.0});
-  RunDifferencePass();
-  ComputeMean();
-  ComputeSpread();
-  ComputeStdDev();
-  EXPECT_TRUE(Store.Mean.SameBits(Extended(2.5)));
-  EXPECT_TRUE(Store.SquareSum.SameBits(Extended(4.5)));
+  SetOutsidePoints(store, {1.0, 4.0});
+  RunDifferencePass(store);
+  ComputeMean(store);
+  ComputeSpread(store);
+  ComputeStdDev(store);
+  EXPECT_TRUE(store.Mean.SameBits(Extended(2.5)));
+  EXPECT_TRUE(store.SquareSum.SameBits(Extended(4.5)));
   long double expected = 3.0L / std::sqrt(2.0L);
-  EXPECT_NEAR(static_cast<double>(Store.StdDev.ToRaw() - expected), 0.0, 1e-18);
-  EXPECT_TRUE(Store.StdDev.SameBits(Sqrt(Extended(4.5))));
+  EXPECT_NEAR(static_cast<double>(store.StdDev.ToRaw() - expected), 0.0, 1e-18);
+  EXPECT_TRUE(store.StdDev.SameBits(Sqrt(Extended(4.5))));
 }
 
 TEST_F(StatisticsTest, TheDifferenceIsRoundedTwice) {
   // 1 - (-(2^-53 + 2^-105)) is 1 + 2^-53 in extended and exactly 1 once stored; one rounding
   // to 53 bits would give 1 + 2^-52.
-  for (int32_t j = 1; j <= GridSize; ++j) Store.GridX[j] = j - 1;
-  Store.GridY[1] = -(std::ldexp(1.0, -53) + std::ldexp(1.0, -105));
-  Store.PointCount = 1;
-  Store.SampleX[1] = 0.0;
-  Store.SampleY[1] = 1.0;
-  Store.SampleMax = 1.0;
-  RunDifferencePass();
-  EXPECT_EQ(BitsOf(Store.Difference[1]), BitsOf(1.0));
+  for (int32_t j = 1; j <= GridSize; ++j) store.Grid.GridX[j] = j - 1;
+  store.Grid.GridY[1] = -(std::ldexp(1.0, -53) + std::ldexp(1.0, -105));
+  store.PointCount = 1;
+  store.SampleX[1] = 0.0;
+  store.SampleY[1] = 1.0;
+  store.SampleMax = 1.0;
+  RunDifferencePass(store);
+  EXPECT_EQ(BitsOf(store.Difference[1]), BitsOf(1.0));
 }
 
 TEST_F(StatisticsTest, ADifferenceTooLargeFor64BitsOverflows) {
-  SetOutsidePoints({DBL_MAX});
+  SetOutsidePoints(store, {DBL_MAX});
   for (int32_t j = 1; j <= GridSize; ++j) {
-    Store.GridX[j] = j;
-    Store.GridY[j] = -DBL_MAX;
+    store.Grid.GridX[j] = j;
+    store.Grid.GridY[j] = -DBL_MAX;
   }
-  Store.SampleX[1] = 1.0;
-  EXPECT_THROW(RunDifferencePass(), EOverflow);
+  store.SampleX[1] = 1.0;
+  EXPECT_THROW(RunDifferencePass(store), EOverflow);
 }
 
 TEST_F(StatisticsTest, CountsThatCannotGiveAStatistic) {
-  SetOutsidePoints({});
-  RunDifferencePass();
-  EXPECT_THROW(ComputeMean(), EInvalidOp);  // 0 / 0
+  SetOutsidePoints(store, {});
+  RunDifferencePass(store);
+  EXPECT_THROW(ComputeMean(store), EInvalidOp);  // 0 / 0
 
-  SetOutsidePoints({3.0});
-  RunDifferencePass();
-  ComputeMean();
-  ComputeSpread();
-  EXPECT_THROW(ComputeStdDev(), EInvalidOp);  // 0 / 0 at n - 1
+  SetOutsidePoints(store, {3.0});
+  RunDifferencePass(store);
+  ComputeMean(store);
+  ComputeSpread(store);
+  EXPECT_THROW(ComputeStdDev(store), EInvalidOp);  // 0 / 0 at n - 1
 
-  Store = RunData{};
-  Store.PointCount = INT32_MIN;
-  ComputeMean();
-  ComputeSpread();
-  EXPECT_THROW(ComputeStdDev(), EIntOverflow);
+  store = RunData{};
+  store.PointCount = INT32_MIN;
+  ComputeMean(store);
+  ComputeSpread(store);
+  EXPECT_THROW(ComputeStdDev(store), EIntOverflow);
 }
 
 TEST_F(StatisticsTest, ANegativeCountGivesNegativeZeros) {
-  Store.PointCount = -7;
-  RunDifferencePass();
-  ComputeMean();
-  ComputeSpread();
-  ComputeStdDev();
-  EXPECT_TRUE(Store.Mean.SameBits(-Extended(0.0)));
-  EXPECT_TRUE(Store.StdDev.SameBits(-Extended(0.0)));
+  store.PointCount = -7;
+  RunDifferencePass(store);
+  ComputeMean(store);
+  ComputeSpread(store);
+  ComputeStdDev(store);
+  EXPECT_TRUE(store.Mean.SameBits(-Extended(0.0)));
+  EXPECT_TRUE(store.StdDev.SameBits(-Extended(0.0)));
 }
 
 TEST_F(StatisticsTest, ZeroSampleMaxFaultsAtTheFirstPoint) {
-  SetOutsidePoints({0.0, 2.0});
-  Store.SampleMax = 0.0;
-  EXPECT_THROW(RunDifferencePass(), EInvalidOp);
-  SetOutsidePoints({3.0});
-  Store.SampleMax = 0.0;
-  EXPECT_THROW(RunDifferencePass(), EZeroDivide);
+  SetOutsidePoints(store, {0.0, 2.0});
+  store.SampleMax = 0.0;
+  EXPECT_THROW(RunDifferencePass(store), EInvalidOp);
+  SetOutsidePoints(store, {3.0});
+  store.SampleMax = 0.0;
+  EXPECT_THROW(RunDifferencePass(store), EZeroDivide);
 }
 
 }  // namespace

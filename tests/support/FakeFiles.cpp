@@ -109,14 +109,16 @@ constexpr platform::FileCalls FakeCalls = {FakeCreate, FakeRead,      FakeWrite,
 
 }  // namespace
 
-FakeFilesScope::FakeFilesScope(FakeFiles& fake) {
-  active = &fake;
-  platform::UseFileCalls(&FakeCalls);
+FakeFilesScope::FakeFilesScope(FakeFiles& fake) { active = &fake; }
+
+FakeFilesScope::FakeFilesScope(FakeFiles& fake, RunState& run) : FakeFilesScope(fake) {
+  for (TextFile* file : {&run.SharedFile, &run.StatisticsFile, &run.StandardOutput}) {
+    file->Calls = &FakeCalls;
+  }
 }
 
-FakeFilesScope::~FakeFilesScope() {
-  platform::UseFileCalls(nullptr);
-  active = nullptr;
-}
+FakeFilesScope::~FakeFilesScope() { active = nullptr; }
+
+const platform::FileCalls* FakeFilesScope::Calls() { return &FakeCalls; }
 
 }  // namespace curves::testing

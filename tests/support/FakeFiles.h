@@ -1,13 +1,16 @@
 #pragma once
 // An in-memory stand-in for the native file calls, with faults injected by path or by count.
-// Install it for a scope with FakeFilesScope; every call of the text files then lands here.
+// Make it the active one for a scope with FakeFilesScope, and put FakeFilesScope::Calls() into
+// the TextFiles that are to use it (the scope does so for a whole run's files).
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "input/TextFile.h"
 #include "platform/FileCalls.h"
+#include "run/RunDriver.h"
 
 namespace curves::testing {
 
@@ -53,10 +56,14 @@ struct FakeFiles {
   int32_t writeCalls = 0;
 };
 
-// Puts `fake` in place of the native calls for the life of the scope.
+// Makes `fake` the one behind Calls() for the life of the scope.
 class FakeFilesScope {
  public:
   explicit FakeFilesScope(FakeFiles& fake);
+  // And puts it behind every file of `run`.
+  FakeFilesScope(FakeFiles& fake, RunState& run);
+  // The file layer that lands in the active fake.
+  static const platform::FileCalls* Calls();
   ~FakeFilesScope();
   FakeFilesScope(const FakeFilesScope&) = delete;
   FakeFilesScope& operator=(const FakeFilesScope&) = delete;

@@ -1,27 +1,33 @@
 #pragma once
-// A test that works on the process's one store starts from a zero-filled store and no pending
-// I/O code.
+// A test that works on a run's state starts from a zero-filled one of its own (the files never
+// named, on the native file layer) and no pending I/O code.
 
 #include <gtest/gtest.h>
 
-#include "run/RunData.h"
+#include <memory>
+
+#include "run/RunDriver.h"
 #include "runtime/IoCheck.h"
 
 namespace curves::testing {
 
 class StoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Store = RunData{};
-    LastIoCode = 0;
-  }
+  void SetUp() override { LastIoCode = 0; }
+
   // GridX = 1, 2, ..., 1000 and GridY = scale * GridX.
-  static void FillLinearGrid(double scale) {
+  void FillLinearGrid(double scale) {
     for (int32_t j = 1; j <= GridSize; ++j) {
-      Store.GridX[j] = j;
-      Store.GridY[j] = scale * j;
+      store.Grid.GridX[j] = j;
+      store.Grid.GridY[j] = scale * j;
     }
   }
+
+  // Value-initialised: all zero, as the program's static state starts.
+  std::unique_ptr<RunState> state_ = std::make_unique<RunState>();
+  RunState& run = *state_;
+  RunData& store = run.Store;
+  TextFile& file = run.SharedFile;  // the inputs' and FD1-FD3's
 };
 
 }  // namespace curves::testing

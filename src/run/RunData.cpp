@@ -1,7 +1,0 @@
-#include "run/RunData.h"
-
-namespace curves {
-
-RunData Store{};
-
-}  // namespace curves

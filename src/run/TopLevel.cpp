@@ -1,0 +1,47 @@
+#include "run/TopLevel.h"
+
+#include "output/TextWriter.h"
+#include "runtime/FailureReport.h"
+#include "runtime/IoCheck.h"
+#include "runtime/NumericEnvironment.h"
+
+namespace curves {
+
+namespace {
+
+// The report's text, then CR LF; on a console or a pipe it goes out at the exit sequence or
+// at the line end. One attempt: a failure to write it is not reported again.
+void ReportFailure(const Exception& error, TextFile& out) {
+  char text[ReportCapacity];
+  int32_t length = ComposeFailureReport(error, error.Address(), text);
+  WriteText(out, text, length);
+  WriteLine(out);
+}
+
+// Writes out what standard output still holds. A failure here is ignored: the status stays.
+int ExitSequence(TextFile& standardOutput, int status) {
+  CloseFile(standardOutput);
+  LastIoCode = 0;
+  return status;
+}
+
+}  // namespace
+
+int RunUnderTopLevelHandler(RunState& run, RunBody body) {
+  InitNumericEnvironment();
+  TextFile& standardOutput = run.StandardOutput;
+  BindFileName(standardOutput, "");
+  try {
+    body(run);
+  } catch (const Exception& error) {
+    // Nothing of the run is cleaned up on the way here: open files are neither flushed nor
+    // closed, and keep only the blocks already handed to the platform.
+    InitNumericEnvironment();
+    LastIoCode = 0;
+    ReportFailure(error, standardOutput);
+    return ExitSequence(standardOutput, 1);
+  }
+  return ExitSequence(standardOutput, 0);
+}
+
+}  // namespace curves
