@@ -12,6 +12,7 @@ constexpr int32_t NotOpen = 103;
 }  // namespace
 
 int32_t RefillBuffer(TextFile& file) {
+  file.BufferStart += file.End;
   file.Position = 0;
   file.End = 0;
   int32_t got = 0;
@@ -43,6 +44,7 @@ void BindFileName(TextFile& file, const char* path) {
   file.Handle = platform::InvalidHandle;
   file.Position = 0;
   file.End = 0;
+  file.BufferStart = 0;
   file.HandEachLine = false;
   file.OwnsHandle = false;
 }
@@ -55,6 +57,7 @@ void OpenForReading(TextFile& file) {
   if (file.Mode == FileMode::Input || file.Mode == FileMode::Output) CloseFile(file);
   file.Position = 0;
   file.End = 0;
+  file.BufferStart = 0;
   const platform::FileCalls& calls = FileLayer(file);
   platform::Handle handle = calls.CreateFileA(file.Name, platform::Access::GenericRead,
                                               platform::Share::Read,

@@ -23,6 +23,7 @@ struct TextFile {
   platform::Handle Handle;
   int32_t Position;     // reading: next byte to deliver; writing: bytes waiting
   int32_t End;          // reading: valid bytes in the buffer
+  int64_t BufferStart;  // reading: offset in the file of Buffer[0]
   bool HandEachLine;    // writing to a character device: each line goes out at its end
   bool OwnsHandle;      // closing releases the handle; standard output's is never released
   // The file layer this file works on; null for the native one. A test puts its double here.
@@ -38,6 +39,10 @@ inline constexpr unsigned char EndMarker = 26;
 inline const platform::FileCalls& FileLayer(const TextFile& file) {
   return file.Calls != nullptr ? *file.Calls : platform::NativeFileCalls();
 }
+
+// Reading: the offset in the file of the byte that NextByte delivers next (at the end of the
+// file, its length). Nothing in a run needs it; it lets a tool name where a token stands.
+inline int64_t ReadOffset(const TextFile& file) { return file.BufferStart + file.Position; }
 
 // Gives the file its name (cut to 259 characters) and resets it to closed with an empty
 // buffer; the file layer stays. Opens nothing and never fails.

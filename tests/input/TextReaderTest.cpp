@@ -47,6 +47,24 @@ TEST_F(TextReaderTest, RefillsInBlocksOf128) {
   EXPECT_EQ(fake.readCalls, 4);  // 128, 128, 44, then 0 bytes
 }
 
+// The offset counts every byte delivered across refills, stays on the end marker, and starts
+// over when the file is opened again.
+TEST_F(TextReaderTest, ReadOffsetCountsAcrossRefills) {
+  std::string contents(200, ' ');
+  contents += "12 x";
+  Open(contents);
+  EXPECT_EQ(ReadOffset(file), 0);
+  EXPECT_EQ(ReadInteger(file), 12);
+  EXPECT_EQ(ReadOffset(file), 202);  // the blank after the token stays in the input
+  ReadLine(file);
+  EXPECT_EQ(ReadOffset(file), 204);  // the end of the file, where the marker waits
+  EXPECT_EQ(NextByte(file), EndMarker);
+  EXPECT_EQ(ReadOffset(file), 204);
+  CloseFile(file);
+  OpenForReading(file);
+  EXPECT_EQ(ReadOffset(file), 0);
+}
+
 TEST_F(TextReaderTest, FailedReadDeliversTheMarkerAndIsRetried) {
   fake.failReadAt = 1;
   Open("7");
