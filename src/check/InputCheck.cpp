@@ -76,6 +76,7 @@ class FileWalk {
     Event event{Kind::Count, "the count"};
     count = ReadInteger(file_);
     Finish(event);
+    countStart = event.start;
     countEnd = event.end;
     // As the run: a count the arrays cannot hold, or a negative one, is invalid.
     if (event.code == 0 && (count < 0 || count > SampleCapacity)) {
@@ -107,7 +108,8 @@ class FileWalk {
 
   // Said after "before ..." when the data ends too early.
   std::string endContext;
-  int64_t countEnd = 0;  // the offset just after the count token
+  int64_t countStart = 0;  // where the count token starts
+  int64_t countEnd = 0;    // the offset just after it
 
  private:
   static int32_t TakeCode() {
@@ -179,8 +181,9 @@ class FileWalk {
                std::to_string(length) + " bytes, at most " + std::to_string(limit);
       }
       if (event.kind == Kind::Count) {
-        return Shown(event) + " is not a valid count: a count is a whole number, decimal or "
-                              "hexadecimal after $, x or 0x";
+        return Shown(event) +
+               " is not a valid count: a count is a whole number, decimal or hexadecimal "
+               "after $, x or 0x";
       }
       return Shown(event) + " is not a valid number (" + event.role +
              "): a real is [sign] digits [. digits] [E|e [sign] digits], with \".\" as the "
@@ -246,12 +249,14 @@ bool CheckSampleFile(CheckResult& result) {
   if (!walk.ReadCount(count)) return false;
   // The count line is read as one number and the rest of the line is dropped: "10 000" is 10.
   if (int64_t more = walk.NextToken(walk.countEnd, false); more >= 0) {
-    walk.Warn(more, "more on the count line: " + walk.Shown(more) + " is not read, so the count "
-                    "is " + std::to_string(count));
+    walk.Warn(more, "more on the count line: " + walk.Shown(more) +
+                        " is not read, so the count is " + std::to_string(count));
   }
   if (count < 2) {
-    walk.Warn(0, "a count of " + std::to_string(count) + " gives no standard deviation: a run "
-                 "reads both files, then stops with \"Invalid floating point operation.\"");
+    walk.Warn(walk.countStart,
+              "a count of " + std::to_string(count) +
+                  " gives no standard deviation: a run reads both files, then stops with "
+                  "\"Invalid floating point operation.\"");
   }
   walk.endContext = " (the count says " + std::to_string(count) + ")";
   bool infinityWarned = false;

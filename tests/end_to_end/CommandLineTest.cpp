@@ -48,8 +48,8 @@ class CommandLineTest : public ::testing::TestWithParam<Target> {
 TEST_P(CommandLineTest, VersionAndHelpAnswerWithoutRunning) {
   ProcessResult version = RunWith({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_TRUE(std::regex_match(version.standardOutput,
-                               std::regex("curves [0-9]+\\.[0-9]+\\.[0-9]+\r?\n")))
+  EXPECT_TRUE(
+      std::regex_match(version.standardOutput, std::regex("curves [0-9]+\\.[0-9]+\\.[0-9]+\r?\n")))
       << version.standardOutput;
   ProcessResult help = RunWith({"--help"});
   EXPECT_EQ(help.exitStatus, 0);

@@ -40,8 +40,8 @@ TEST(WineOffsetTest, OffsetPlusImageBaseResolvesToTheFailingFunction) {
   std::smatch base;
   ASSERT_TRUE(std::regex_search(header, base, std::regex("ImageBase\\s+([0-9a-fA-F]+)")))
       << "no ImageBase in the header of " << exe;
-  unsigned long address = std::stoul(offset[1].str(), nullptr, 16) +
-                          std::stoul(base[1].str(), nullptr, 16);
+  unsigned long address =
+      std::stoul(offset[1].str(), nullptr, 16) + std::stoul(base[1].str(), nullptr, 16);
   char hex[32];
   std::snprintf(hex, sizeof hex, "0x%lX", address);
   std::string where = Output("i686-w64-mingw32-addr2line -f -e '" + exe + "' " + hex);
