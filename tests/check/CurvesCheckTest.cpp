@@ -1,6 +1,7 @@
 // curves-check on broken input files: each case names the line it must report, and a real run
 // of curves on the same files must stop with the message the checker announces (or complete
-// when the checker says it reads both files).
+// when the checker says it reads both files). Each build's checker is held against its own
+// curves: the Linux build's, and the Windows build's under Wine when one is configured.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Process.h"
+#include "Target.h"
 
 namespace curves::end_to_end {
 namespace {
@@ -34,15 +36,13 @@ std::string Sample(int count, int at = 0, const std::string& line = "") {
   return text;
 }
 
-const std::string C = "NORV/VeltoOutC.txt";
-const std::string B = "NORV/VeltoOutB.txt";
-
 struct Case {
   const char* name;
   std::string sample;     // "-": no sample file
   std::string reference;  // "-": no reference file
   int status;             // of curves-check
-  // Each finding line in order: the start it must have and words it must hold.
+  // Each finding line in order: the start it must have (its first letter names the file, C or
+  // B) and words it must hold.
   std::vector<std::pair<std::string, std::string>> findings;
   bool runCompletes = true;  // when the checker passes the files
 };
@@ -56,47 +56,47 @@ std::vector<Case> Cases() {
   return {
       // Errors: the first thing that stops a run.
       {"InvalidNumber", Sample(3, 4, "3 1,5"), Reference(), 1,
-       {{C + ":4:3: error: ", "\"1,5\" is not a valid number (the y of entry 3)"}}},
+       {{"C:4:3: error: ", "\"1,5\" is not a valid number (the y of entry 3)"}}},
       {"InvalidNumberFarIntoTheFile", Sample(9000, 7001, "7000.5 7e"), Reference(), 1,
-       {{C + ":7001:8: error: ", "\"7e\" is not a valid number (the y of entry 7000)"}}},
+       {{"C:7001:8: error: ", "\"7e\" is not a valid number (the y of entry 7000)"}}},
       {"NumberTooLong", Sample(3, 3, std::string(70, '1') + " 2"), Reference(), 1,
-       {{C + ":3:1: error: ", "number too long: \"1111111111"}}},
+       {{"C:3:1: error: ", "number too long: \"1111111111"}}},
       {"CountTooLong", std::string(40, '0') + "5\r\n1 2\r\n", Reference(), 1,
-       {{C + ":1:1: error: ", "has 41 bytes, at most 32"}}},
+       {{"C:1:1: error: ", "has 41 bytes, at most 32"}}},
       {"CountAboveTheCapacity", "10001\r\n1 2\r\n", Reference(), 1,
-       {{C + ":1:1: error: ", "the count 10001 is out of range"}}},
+       {{"C:1:1: error: ", "the count 10001 is out of range"}}},
       {"NegativeCount", "-1\r\n", Reference(), 1,
-       {{C + ":1:1: error: ", "the count -1 is out of range"}}},
+       {{"C:1:1: error: ", "the count -1 is out of range"}}},
       {"ByteOrderMarkBeforeTheCount", "\xEF\xBB\xBF" + Sample(2), Reference(), 1,
-       {{C + ":1:1: error: ", "\"\\xEF\\xBB\\xBF2\" is not a valid count"}}},
+       {{"C:1:1: error: ", "\"\\xEF\\xBB\\xBF2\" is not a valid count"}}},
       {"EmptySampleFile", "", Reference(), 1,
-       {{C + ":1:1: error: ", "the file ends here, before the count"}}},
+       {{"C:1:1: error: ", "the file ends here, before the count"}}},
       {"FewerEntriesThanTheCount", "3\r\n1 2\r\n2 3\r\n", Reference(), 1,
-       {{C + ":4:1: error: ", "the file ends here, before the x of entry 3 (the count says 3)"}}},
+       {{"C:4:1: error: ", "the file ends here, before the x of entry 3 (the count says 3)"}}},
       {"CtrlZTooEarly", withCtrlZ, Reference(), 1,
-       {{C + ":3:1: error: ", "a Ctrl-Z (byte 26) ends the data here, before the x of entry 2"}}},
+       {{"C:3:1: error: ", "a Ctrl-Z (byte 26) ends the data here, before the x of entry 2"}}},
       {"OverflowAtTheStore", "2\r\n1 2\r\n3 1e309\r\n", Reference(), 1,
-       {{C + ":3:3: error: ", "\"1e309\" (the y of entry 2) is too large for a 64-bit real"}}},
+       {{"C:3:3: error: ", "\"1e309\" (the y of entry 2) is too large for a 64-bit real"}}},
       {"OverflowInTheReferenceFile", Sample(3), Reference(600) + "601 -2e400\r\n", 1,
-       {{B + ":601:5: error: ", "\"-2e400\" (the y of grid entry 601) is too large"}}},
+       {{"B:601:5: error: ", "\"-2e400\" (the y of grid entry 601) is too large"}}},
       {"ShortReferenceFile", Sample(3), Reference(999), 1,
-       {{B + ":1000:1: error: ", "before the x of grid entry 1000 (a reference file has 1,000"}}},
+       {{"B:1000:1: error: ", "before the x of grid entry 1000 (a reference file has 1,000"}}},
       {"InvalidNumberInTheReferenceFile", Sample(3), Reference(499) + "500 5.000.0\r\n", 1,
-       {{B + ":500:5: error: ", "\"5.000.0\" is not a valid number (the y of grid entry 500)"}}},
+       {{"B:500:5: error: ", "\"5.000.0\" is not a valid number (the y of grid entry 500)"}}},
       {"MissingSampleFile", "-", Reference(), 1,
-       {{C + ": error: ", "the file does not exist"}}},
-      {"MissingReferenceFile", Sample(3), "-", 1, {{B + ": error: ", "the file does not exist"}}},
+       {{"C: error: ", "the file does not exist"}}},
+      {"MissingReferenceFile", Sample(3), "-", 1, {{"B: error: ", "the file does not exist"}}},
       // Warnings: a run reads both files, but likely not as meant.
       {"CountLineWithMoreOnIt", "10 000\r\n" + Sample(10).substr(4), Reference(), 0,
-       {{C + ":1:4: warning: ", "\"000\" is not read, so the count is 10"}}},
+       {{"C:1:4: warning: ", "\"000\" is not read, so the count is 10"}}},
       {"EntriesBeyondTheCount", Sample(5).replace(0, 1, "3"), Reference(), 0,
-       {{C + ":5:1: warning: ", "entries after the 3 that the count says are not read"}}},
+       {{"C:5:1: warning: ", "entries after the 3 that the count says are not read"}}},
       {"GridNotAscending", Sample(3), reversed, 0,
-       {{B + ":301:1: warning: ", "not ascending: x \"300\" is not above \"301\" on line 300"}}},
+       {{"B:301:1: warning: ", "not ascending: x \"300\" is not above \"301\" on line 300"}}},
       {"CountOfOne", "1\r\n1 2\r\n", Reference(), 0,
-       {{C + ":1:1: warning: ", "a count of 1 gives no standard deviation"}}, false},
+       {{"C:1:1: warning: ", "a count of 1 gives no standard deviation"}}, false},
       {"LongerReferenceFile", Sample(3), Reference(1001), 0,
-       {{B + ":1001:1: warning: ", "entries after the 1,000th are not read"}}},
+       {{"B:1001:1: warning: ", "entries after the 1,000th are not read"}}},
       // Line ends that a run takes as they are: nothing to say.
       {"LineFeedLineEnds", "3\n1 2\n2 3\n3 4\n", Reference(1000, "\n"), 0, {}},
       {"CarriageReturnLineEnds", "3\r1 2\r2 3\r3 4\r", Reference(1000, "\r"), 0, {}},
@@ -106,7 +106,10 @@ std::vector<Case> Cases() {
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // the Windows build's line ends
+    lines.push_back(line);
+  }
   return lines;
 }
 
@@ -120,36 +123,58 @@ std::vector<std::string> Listing(const std::string& directory) {
   return names;
 }
 
-class CurvesCheckTest : public ::testing::TestWithParam<Case> {
+// The checker of a target's build, started as that target starts its curves.
+std::vector<std::string> CheckCommand(const Target& target) {
+  if (target.platform == Platform::Wine) {
+    return target.UnderWine({std::string(CURVES_WINDOWS_BUILD) + "/src/check/curves-check.exe"});
+  }
+  return {CURVES_CHECK_PROGRAM};
+}
+
+// How the checker names the input files: as the run opens them.
+std::string FileName(const Target& target, char which) {
+  const std::string name = which == 'C' ? "VeltoOutC.txt" : "VeltoOutB.txt";
+  return target.platform == Platform::Wine ? "C:\\NORV\\" + name : "NORV/" + name;
+}
+
+class CurvesCheckTest : public ::testing::TestWithParam<std::tuple<Target, Case>> {
  protected:
-  void SetUp() override { work_ = MakeTempDirectory(); }
-  void TearDown() override { RemoveTree(work_); }
-  std::string work_;
+  void SetUp() override {
+    target_ = std::get<0>(GetParam());
+    ResetDataDirectory(target_);
+  }
+  void TearDown() override { CleanUp(target_); }
+  ProcessResult Check() const {
+    return RunProcess(CheckCommand(target_), target_.workDir, target_.environment);
+  }
+
+  Target target_;
 };
 
 TEST_P(CurvesCheckTest, NamesTheLineAndAgreesWithARun) {
-  const Case& c = GetParam();
-  const std::string norv = work_ + "/NORV/";
-  MakeDirectory(norv);
+  const Case& c = std::get<1>(GetParam());
+  const std::string& norv = target_.dataDir;
   if (c.sample != "-") WriteFileBytes(norv + "VeltoOutC.txt", c.sample);
   if (c.reference != "-") WriteFileBytes(norv + "VeltoOutB.txt", c.reference);
   const std::vector<std::string> before = Listing(norv);
 
-  ProcessResult check = RunProcess({CURVES_CHECK_PROGRAM}, work_);
+  ProcessResult check = Check();
   EXPECT_EQ(check.exitStatus, c.status) << check.standardOutput;
-  EXPECT_EQ(Listing(norv), before) << "curves-check changed NORV/";
+  EXPECT_EQ(Listing(norv), before) << "curves-check changed the fixed directory";
   std::vector<std::string> lines = Lines(check.standardOutput);
   ASSERT_FALSE(lines.empty());
   const std::string summary = lines.back();
   lines.pop_back();
   ASSERT_EQ(lines.size(), c.findings.size()) << check.standardOutput;
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    EXPECT_EQ(lines[k].substr(0, c.findings[k].first.size()), c.findings[k].first) << lines[k];
+    const std::string start =
+        FileName(target_, c.findings[k].first[0]) + c.findings[k].first.substr(1);
+    EXPECT_EQ(lines[k].substr(0, start.size()), start) << lines[k];
     EXPECT_NE(lines[k].find(c.findings[k].second), std::string::npos) << lines[k];
   }
 
   // The run on the same files: it stops with the message the checker named, or completes.
-  ProcessResult run = RunProcess({CURVES_PROGRAM}, work_);
+  ProcessResult run = target_.Run();
   std::smatch announced;
   if (c.status == 1) {
     ASSERT_TRUE(std::regex_search(lines.back(), announced,
@@ -169,17 +194,32 @@ TEST_P(CurvesCheckTest, NamesTheLineAndAgreesWithARun) {
   }
 }
 
-TEST_F(CurvesCheckTest, MissingDirectory) {
-  ProcessResult check = RunProcess({CURVES_CHECK_PROGRAM}, work_);
+class CurvesCheckDirectoryTest : public ::testing::TestWithParam<Target> {};
+
+TEST_P(CurvesCheckDirectoryTest, MissingDirectory) {
+  Target target = GetParam();
+  ResetDataDirectory(target);
+  RemoveTree(target.dataDir);
+  ProcessResult check = RunProcess(CheckCommand(target), target.workDir, target.environment);
   EXPECT_EQ(check.exitStatus, 1);
-  EXPECT_EQ(Lines(check.standardOutput).front(),
-            C + ": error: its directory NORV/ does not exist in the working directory; run "
-                "curves where its NORV directory is; a run stops with \"Invalid filename.\"");
-  EXPECT_FALSE(PathExists(work_ + "/NORV"));
+  const std::string first = Lines(check.standardOutput).front();
+  EXPECT_EQ(first.rfind(FileName(target, 'C') + ": error: its directory ", 0), 0u) << first;
+  EXPECT_NE(first.find("a run stops with \"Invalid filename.\""), std::string::npos) << first;
+  EXPECT_FALSE(PathExists(target.dataDir));
+  CleanUp(target);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CurvesCheckTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& p) { return p.param.name; });
+std::string TestName(const ::testing::TestParamInfo<std::tuple<Target, Case>>& p) {
+  return std::get<0>(p.param).name + "_" + std::get<1>(p.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CurvesCheckTest,
+                         ::testing::Combine(::testing::ValuesIn(AvailableTargets()),
+                                            ::testing::ValuesIn(Cases())),
+                         TestName);
+INSTANTIATE_TEST_SUITE_P(Targets, CurvesCheckDirectoryTest,
+                         ::testing::ValuesIn(AvailableTargets()),
+                         [](const ::testing::TestParamInfo<Target>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace curves::end_to_end
