@@ -44,34 +44,30 @@ void CreateForWriting(TextFile& file) {
   file.HandEachLine = false;
 
   const platform::FileCalls& calls = FileLayer(file);
-  platform::Handle handle;
-  if (file.Name[0] != '\0') {
-    handle = calls.CreateFileA(file.Name, platform::Access::GenericWrite, platform::Share::Read,
-                               platform::Disposition::CreateAlways);
-    file.OwnsHandle = true;
-  } else {
-    handle = calls.GetStdHandle();
-    file.OwnsHandle = false;  // the process's standard output outlives every CloseFile
-  }
-  if (handle == platform::InvalidHandle) {
+  platform::Handle handle = platform::NoHandle;
+  // The process's standard output outlives every CloseFile.
+  file.OwnsHandle = file.Name[0] != '\0';
+  int32_t code = file.OwnsHandle ? calls.CreateToWrite(file.Name, &handle)
+                                 : calls.StandardOutput(&handle);
+  if (code != 0) {
     file.Mode = FileMode::Closed;
-    LastIoCode = calls.GetLastError();
+    LastIoCode = code;
     return;
   }
   file.Handle = handle;
 
-  switch (calls.GetFileType(handle)) {
-    case platform::FileType::Unknown:
-      calls.CloseHandle(handle);
+  switch (calls.KindOf(handle)) {
+    case platform::FileKind::Unknown:
+      calls.Close(handle);
       file.Mode = FileMode::Closed;
       LastIoCode = NotOpenForWriting;
       break;
-    case platform::FileType::Char:
+    case platform::FileKind::Character:
       // A console shows each line as it ends.
       file.HandEachLine = true;
       break;
-    case platform::FileType::Disk:
-    case platform::FileType::Pipe:
+    case platform::FileKind::Disk:
+    case platform::FileKind::Pipe:
       break;
   }
 }

@@ -30,6 +30,8 @@ int ExitSequence(TextFile& standardOutput, int status) {
 int RunUnderTopLevelHandler(RunState& run, RunBody body) {
   InitNumericEnvironment();
   TextFile& standardOutput = run.StandardOutput;
+  // Before any file is opened, so that none can take the place of a standard descriptor.
+  FileLayer(standardOutput).PrepareProcess();
   BindFileName(standardOutput, "");
   try {
     body(run);
