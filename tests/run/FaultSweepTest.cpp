@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,6 +153,23 @@ TEST(FaultSweepTest, OpensClosesKindsAndASpreadOfTransfersOfALargestRun) {
   }
   ::testing::Test::RecordProperty("calls", count);
   ::testing::Test::RecordProperty("calls_faulted", faulted);
+}
+
+// The report's own calls (standard output, its kind, the write, the close at the exit): a
+// failure there loses the report but never changes the status or repeats the attempt.
+TEST(FaultSweepTest, EveryCallOfTheReport) {
+  std::map<std::string, std::string> start = {{ReferenceFilePath, ReferenceText()}};
+  Outcome failed = RunWith(start, {});  // the sample file is missing
+  ASSERT_EQ(failed.status, 1);
+  const std::vector<std::string> calls = failed.fake.log;
+  ASSERT_EQ(calls.front(), std::string("OpenToRead ") + SampleFilePath);
+  for (int32_t n = 2; n <= static_cast<int32_t>(calls.size()); ++n) {
+    SCOPED_TRACE(calls[static_cast<std::size_t>(n - 1)]);
+    Outcome outcome = RunWith(start, {n, FaultCode, false});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.fake.stdoutBytes, "");
+    EXPECT_LE(outcome.fake.writes.size(), 1u) << "the report was attempted again";
+  }
 }
 
 }  // namespace
