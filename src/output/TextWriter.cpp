@@ -1,5 +1,7 @@
 #include "output/TextWriter.h"
 
+#include <cstring>
+
 #include "output/RealForm.h"
 #include "runtime/DecimalText.h"
 #include "runtime/IoCheck.h"
@@ -80,9 +82,7 @@ void WriteText(TextFile& file, const char* text, int32_t length) {
     const int32_t rest = length - done;
     // Strictly greater: a text that fills the buffer exactly is handed over at once.
     const int32_t count = room > rest ? rest : room;
-    for (int32_t i = 0; i < count; ++i) {
-      file.Buffer[file.Position + i] = static_cast<unsigned char>(text[done + i]);
-    }
+    std::memcpy(file.Buffer + file.Position, text + done, static_cast<std::size_t>(count));
     file.Position += count;
     done += count;
     if (room > rest) return;
@@ -116,13 +116,34 @@ void WriteLine(TextFile& file) {
   }
 }
 
+namespace {
+
+// A form goes straight into the buffer when it fits there without filling it: the same bytes
+// and the same hand-overs as through WriteText, without the copy.
+bool RoomFor(const TextFile& file, int32_t width) {
+  return file.Mode == FileMode::Output && TextFile::BufferCapacity - file.Position > width;
+}
+
+char* WritePosition(TextFile& file) { return reinterpret_cast<char*>(file.Buffer + file.Position); }
+
+}  // namespace
+
 void WriteInteger(TextFile& file, int32_t value) {
+  if (RoomFor(file, IntegerFormWidth)) {
+    file.Position += FormatDecimal(value, WritePosition(file));
+    return;
+  }
   char text[IntegerFormWidth];
   const int length = FormatDecimal(value, text);
   WriteText(file, text, length);
 }
 
 void WriteReal(TextFile& file, Extended value) {
+  if (RoomFor(file, RealFormWidth)) {
+    FormatReal(value, WritePosition(file));
+    file.Position += RealFormWidth;
+    return;
+  }
   char text[RealFormWidth];
   FormatReal(value, text);
   WriteText(file, text, RealFormWidth);
