@@ -14,6 +14,10 @@ foreach(var CURVES FLOOR PAIRED STAGES DATA_DIR WORK_DIR PAIRS)
     message(FATAL_ERROR "RunBenchmark.cmake needs -D${var}=...")
   endif()
 endforeach()
+# The programs run in directories of their own: a relative path would be lost.
+foreach(var CURVES FLOOR PAIRED STAGES DATA_DIR WORK_DIR)
+  cmake_path(ABSOLUTE_PATH ${var} NORMALIZE)
+endforeach()
 set(results CSTAT.txt FD1.txt FD2.txt FD3.txt)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
