@@ -16,6 +16,9 @@ constexpr int32_t ExponentSaturation = 1000000000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The digit's value, or more than 9 for any other byte.
+uint32_t DigitValue(char c) { return static_cast<uint32_t>(static_cast<unsigned char>(c)) - '0'; }
+
 RealParse Invalid(int32_t position) { return {Extended(0), position}; }
 
 // The mantissa m = m * 10 + d, each operation rounded to 64 bits, with the leading digits in a
@@ -27,16 +30,25 @@ RealParse Invalid(int32_t position) { return {Extended(0), position}; }
 // same values as a digit-by-digit extended loop, so the same bits.
 class Mantissa {
  public:
-  void Add(int digit) {
+  // Takes the run of digits that starts at token[i] and returns the index after it.
+  int32_t AddDigits(const char* token, int32_t i, int32_t length) {
     if (exact_) {
-      if (whole_ <= LastExactBefore) {
-        whole_ = whole_ * 10 + static_cast<uint64_t>(digit);
-        return;
+      for (; i < length; ++i) {
+        const uint32_t digit = DigitValue(token[i]);
+        if (digit > 9) return i;
+        if (whole_ > LastExactBefore) break;
+        whole_ = whole_ * 10 + digit;
       }
-      value_ = Widened(whole_);
+      if (i == length) return i;
+      value_ = Widened(whole_);  // token[i] is the first digit of the rounded steps
       exact_ = false;
     }
-    value_ = value_ * Extended(10) + Extended(digit);
+    for (; i < length; ++i) {
+      const uint32_t digit = DigitValue(token[i]);
+      if (digit > 9) break;
+      value_ = value_ * Extended(10) + Extended(static_cast<int32_t>(digit));
+    }
+    return i;
   }
   Extended Value() const { return exact_ ? Widened(whole_) : value_; }
 
@@ -74,13 +86,12 @@ RealParse ParseReal(const char* token, int32_t length) {
 
   // The digits of the integer part, then of the fraction, in the order of the text.
   Mantissa mantissa;
-  for (; i < length && IsDigit(token[i]); ++i) mantissa.Add(token[i] - '0');
+  i = mantissa.AddDigits(token, i, length);
   int32_t fractionDigits = 0;
   if (i < length && token[i] == '.') {
-    for (++i; i < length && IsDigit(token[i]); ++i) {
-      mantissa.Add(token[i] - '0');
-      ++fractionDigits;
-    }
+    const int32_t fractionStart = ++i;
+    i = mantissa.AddDigits(token, i, length);
+    fractionDigits = i - fractionStart;
   }
 
   int64_t exponent = 0;  // 64 bits: one more digit after 999,999,999 must not wrap
