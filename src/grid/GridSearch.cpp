@@ -5,7 +5,7 @@ namespace curves {
 void BuildRunningMaximum(std::span<const double, GridSearchSize> column, RunningMaximum& out) {
   // Only comparisons decide; which zero a tie of +0 and -0 keeps makes no difference to them.
   double highest = column[0];
-  for (int32_t i = 0; i < GridSearchSize; ++i) {
+  for (std::size_t i = 0; i < column.size(); ++i) {
     if (column[i] > highest) highest = column[i];
     out.maximum[i] = highest;
   }

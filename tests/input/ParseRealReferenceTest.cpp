@@ -95,7 +95,7 @@ constexpr int RandomCount = 300'000;
 TEST(ParseRealReferenceTest, RandomTokens) {
   Comparison compare;
   std::mt19937_64 random(64);
-  auto below = [&](uint64_t n) { return static_cast<int>(random() % n); };
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
   for (int n = 0; n < RandomCount; ++n) {
     std::string token;
     switch (below(4)) {
@@ -117,10 +117,10 @@ TEST(ParseRealReferenceTest, RandomTokens) {
     if (below(2) == 0) {
       token += below(2) == 0 ? 'e' : 'E';
       if (below(2) == 0) token += below(2) == 0 ? '-' : '+';
-      const uint64_t range[] = {10, 400, 5200, 1'000'000};
+      const int range[] = {10, 400, 5200, 1'000'000};
       token += std::to_string(below(range[below(4)]));
     }
-    if (below(50) == 0) token.insert(static_cast<std::size_t>(below(token.size() + 1)), 1, 'x');
+    if (below(50) == 0) token.insert(static_cast<std::size_t>(below(static_cast<int>(token.size()) + 1)), 1, 'x');
     if (token.size() > 64) token.resize(64);
     compare.Check(token);
   }
