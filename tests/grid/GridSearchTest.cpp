@@ -94,7 +94,7 @@ class Shapes {
         break;
       case 5:  // mostly ascending with dips and jumps
         std::sort(grid.begin(), grid.end());
-        for (int n = 0; n < 20; ++n) grid[random_() % grid.size()] = spread(random_);
+        for (int n = 0; n < 20; ++n) grid[Pick(grid.size())] = spread(random_);
         break;
       case 6:  // few distinct values, zeros of both signs among them
         for (double& g : grid) {
@@ -105,7 +105,7 @@ class Shapes {
         break;
       case 7:  // infinities at random places of an ascending grid
         std::sort(grid.begin(), grid.end());
-        for (int n = 0; n < 3; ++n) grid[random_() % grid.size()] = (random_() & 1) ? Inf : -Inf;
+        for (int n = 0; n < 3; ++n) grid[Pick(grid.size())] = (random_() & 1) ? Inf : -Inf;
         break;
     }
     return grid;
@@ -114,7 +114,7 @@ class Shapes {
   // Grid values, their neighbours, midpoints of adjacent values, zeros, infinities and values
   // at random across and beyond the grid's span.
   double Query(const Column& grid) {
-    const std::size_t i = random_() % grid.size();
+    const std::size_t i = Pick(grid.size());
     const double g = grid[i];
     switch (random_() % 8) {
       case 0:
@@ -136,6 +136,8 @@ class Shapes {
   }
 
  private:
+  std::size_t Pick(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
+
   std::mt19937_64 random_;
 };
 
