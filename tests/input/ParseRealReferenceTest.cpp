@@ -21,6 +21,7 @@ struct Outcome {
   RealParse parse{Extended(0), 0};
 };
 
+// The value of a parse that raised is not looked at: the call may have left it half written.
 template <typename Parse>
 Outcome Read(Parse parse, const std::string& token) {
   Outcome outcome;
@@ -38,9 +39,11 @@ class Comparison {
     ++checked_;
     const Outcome fast = Read(ParseReal, token);
     const Outcome reference = Read(testing::ParseRealReference, token);
+    // After an overflow nothing was delivered: the fault itself is the outcome.
     const bool same = fast.overflow == reference.overflow &&
-                      fast.parse.errorPosition == reference.parse.errorPosition &&
-                      fast.parse.value.SameBits(reference.parse.value);
+                      (fast.overflow ||
+                       (fast.parse.errorPosition == reference.parse.errorPosition &&
+                        fast.parse.value.SameBits(reference.parse.value)));
     if (!same && ++errors_ <= 10) {
       ADD_FAILURE() << '"' << token << "\"\n  read      "
                     << ::testing::PrintToString(fast.parse.value) << " at "
