@@ -208,7 +208,7 @@ class FileWalk {
                     : " in the working directory; run curves where its NORV directory is");
       case platform::ErrorAccessDenied:
         return "access denied: the file cannot be read";
-      case platform::ErrorSharingViolation:
+      case platform::ErrorFileInUse:
         return "another process holds the file";
       default:
         return "it cannot be opened";

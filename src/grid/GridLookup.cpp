@@ -6,14 +6,19 @@ namespace curves {
 
 namespace {
 
-// The first index whose grid x is not below x, or GridSize.
-int32_t UpwardScan(const GridColumn& gridX, Extended x) {
-  int32_t j = 1;
-  while (x > gridX[j] && j < GridSize) j = GuardedAdd32(j, 1);
-  return j;
+// The first index whose grid x is not below x, or GridSize: where the scan up from 1 stops.
+// The bisection over the running maximum lands on the same index for any grid; the scan's
+// index steps never leave 1..1000, so its overflow checks could never fire.
+int32_t UpwardScan(const ReferenceGrid& grid, double x) {
+  return UpwardScanIndex(grid.GridXMaximum, x);
 }
 
 }  // namespace
+
+void IndexGrid(ReferenceGrid& grid) {
+  BuildRunningMaximum(std::span<const double, GridSearchSize>(grid.GridX.Data(), GridSearchSize),
+                      grid.GridXMaximum);
+}
 
 bool InGridRange(const ReferenceGrid& grid, double x) {
   Extended ex = x;
@@ -28,7 +33,7 @@ double InterpolateReference(const ReferenceGrid& grid, double x) {
   if (ex > gx[GridSize]) return 0.0;
   if (ex == gx[1]) return gy[1];
   if (ex == gx[GridSize]) return gy[GridSize];
-  int32_t j = UpwardScan(gx, ex);
+  int32_t j = UpwardScan(grid, x);
   Extended dy = Extended(gy[j]) - gy[j - 1];
   Extended dx = Extended(gx[j]) - gx[j - 1];
   Extended k = dy / dx;
@@ -42,7 +47,7 @@ int32_t NearestGridIndex(const ReferenceGrid& grid, double x) {
   constexpr float Half = 0.5f;
   const GridColumn& gx = grid.GridX;
   Extended ex = x;
-  int32_t j = UpwardScan(gx, ex);
+  int32_t j = UpwardScan(grid, x);
   if (j >= 2) {
     Extended midpoint = (Extended(gx[j]) + gx[j - 1]) * Half;
     if (midpoint > ex) j = GuardedSub32(j, 1);

@@ -8,6 +8,10 @@
 
 namespace curves {
 
+// Builds the running maximum of GridX that the lookups search; needed after GridX is filled
+// and before the first lookup (a lookup on a grid changed since gives wrong indices).
+void IndexGrid(ReferenceGrid& grid);
+
 // x >= GridX[1] and not x > GridX[1000]; both ends are inside.
 bool InGridRange(const ReferenceGrid& grid, double x);
 

@@ -1,5 +1,6 @@
 #include "input/InputFiles.h"
 
+#include "grid/GridLookup.h"
 #include "input/TextReader.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
@@ -55,6 +56,7 @@ void ReadInputFiles(TextFile& file, RunData& store) {
   }
   CloseFile(file);
   CheckIo();
+  IndexGrid(store.Grid);
 
   DetermineSampleMax(store);
 }

@@ -1,5 +1,7 @@
 #include "input/ParseNumber.h"
 
+#include <bit>
+
 #include "input/ScaleByPowerOfTen.h"
 
 namespace curves {
@@ -14,7 +16,60 @@ constexpr int32_t ExponentSaturation = 1000000000;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The digit's value, or more than 9 for any other byte.
+uint32_t DigitValue(char c) { return static_cast<uint32_t>(static_cast<unsigned char>(c)) - '0'; }
+
 RealParse Invalid(int32_t position) { return {Extended(0), position}; }
+
+// The mantissa m = m * 10 + d, each operation rounded to 64 bits, with the leading digits in a
+// 64-bit integer. Every integer below 2^64 is an extended value (64-bit significand), so while
+// m * 10 + d stays below 2^64 both operations of a step have an exact result, rounding changes
+// nothing, and the extended m equals the integer. The first digit that would take the integer
+// to 2^64 or beyond (the 20th significant one at the latest) converts it, exactly, and it and
+// every later digit take the rounded extended steps: from there on the same operations on the
+// same values as a digit-by-digit extended loop, so the same bits.
+class Mantissa {
+ public:
+  // Takes the run of digits that starts at token[i] and returns the index after it.
+  int32_t AddDigits(const char* token, int32_t i, int32_t length) {
+    if (exact_) {
+      for (; i < length; ++i) {
+        const uint32_t digit = DigitValue(token[i]);
+        if (digit > 9) return i;
+        if (whole_ > LastExactBefore) break;
+        whole_ = whole_ * 10 + digit;
+      }
+      if (i == length) return i;
+      value_ = Widened(whole_);  // token[i] is the first digit of the rounded steps
+      exact_ = false;
+    }
+    for (; i < length; ++i) {
+      const uint32_t digit = DigitValue(token[i]);
+      if (digit > 9) break;
+      value_ = value_ * Extended(10) + Extended(static_cast<int32_t>(digit));
+    }
+    return i;
+  }
+  Extended Value() const { return exact_ ? Widened(whole_) : value_; }
+
+ private:
+  // The largest m with m * 10 + 9 <= 2^64 - 1: ((2^64 - 1) - 9) div 10.
+  static constexpr uint64_t LastExactBefore = (UINT64_MAX - 9) / 10;
+  static_assert(LastExactBefore == 1'844'674'407'370'955'160);
+
+  // The integer as an extended value, exactly: normalised into the 64-bit significand.
+  static Extended Widened(uint64_t n) {
+    if (n == 0) return Extended(0);
+    const int shift = std::countl_zero(n);
+    return Extended::FromFields(false, static_cast<uint16_t>(ExponentOfOne + 63 - shift),
+                                n << shift);
+  }
+  static constexpr int ExponentOfOne = 16383;  // biased exponent field of [1, 2)
+
+  uint64_t whole_ = 0;
+  bool exact_ = true;
+  Extended value_ = Extended(0);  // used once the integer has been converted
+};
 
 }  // namespace
 
@@ -29,16 +84,14 @@ RealParse ParseReal(const char* token, int32_t length) {
     if (++i == length) return Invalid(length + 1);  // a sign alone
   }
 
-  // m = m * 10 + d, each operation rounded: exact up to 19 digits, rounded step by step after.
-  const Extended ten(10);
-  Extended m(0);
-  for (; i < length && IsDigit(token[i]); ++i) m = m * ten + Extended(token[i] - '0');
+  // The digits of the integer part, then of the fraction, in the order of the text.
+  Mantissa mantissa;
+  i = mantissa.AddDigits(token, i, length);
   int32_t fractionDigits = 0;
   if (i < length && token[i] == '.') {
-    for (++i; i < length && IsDigit(token[i]); ++i) {
-      m = m * ten + Extended(token[i] - '0');
-      ++fractionDigits;
-    }
+    const int32_t fractionStart = ++i;
+    i = mantissa.AddDigits(token, i, length);
+    fractionDigits = i - fractionStart;
   }
 
   int64_t exponent = 0;  // 64 bits: one more digit after 999,999,999 must not wrap
@@ -59,7 +112,7 @@ RealParse ParseReal(const char* token, int32_t length) {
   }
   if (i != length) return Invalid(i + 1);
 
-  m = ScaleByPowerOfTen(m, static_cast<int32_t>(exponent) - fractionDigits);
+  Extended m = ScaleByPowerOfTen(mantissa.Value(), static_cast<int32_t>(exponent) - fractionDigits);
   if (negative) m = -m;  // after the scale, so "-0" is a negative zero
   return {m, 0};
 }

@@ -16,9 +16,8 @@ int32_t RefillBuffer(TextFile& file) {
   file.Position = 0;
   file.End = 0;
   int32_t got = 0;
-  const platform::FileCalls& calls = FileLayer(file);
-  if (!calls.ReadFile(file.Handle, file.Buffer, TextFile::BufferCapacity, &got)) {
-    int32_t code = calls.GetLastError();
+  if (int32_t code = FileLayer(file).Read(file.Handle, file.Buffer, TextFile::BufferCapacity, &got);
+      code != 0) {
     return code == platform::ErrorBrokenPipe ? 0 : code;
   }
   file.End = got;
@@ -29,8 +28,7 @@ int32_t HandOverBuffer(TextFile& file) {
   if (file.Position == 0) return 0;
   const int32_t count = file.Position;
   file.Position = 0;
-  const platform::FileCalls& calls = FileLayer(file);
-  return calls.WriteFile(file.Handle, file.Buffer, count) ? 0 : calls.GetLastError();
+  return FileLayer(file).Write(file.Handle, file.Buffer, count);
 }
 
 void BindFileName(TextFile& file, const char* path) {
@@ -41,7 +39,7 @@ void BindFileName(TextFile& file, const char* path) {
   }
   file.Name[n] = '\0';
   file.Mode = FileMode::Closed;
-  file.Handle = platform::InvalidHandle;
+  file.Handle = platform::NoHandle;
   file.Position = 0;
   file.End = 0;
   file.BufferStart = 0;
@@ -58,13 +56,10 @@ void OpenForReading(TextFile& file) {
   file.Position = 0;
   file.End = 0;
   file.BufferStart = 0;
-  const platform::FileCalls& calls = FileLayer(file);
-  platform::Handle handle = calls.CreateFileA(file.Name, platform::Access::GenericRead,
-                                              platform::Share::Read,
-                                              platform::Disposition::OpenExisting);
-  if (handle == platform::InvalidHandle) {
+  platform::Handle handle = platform::NoHandle;
+  if (int32_t code = FileLayer(file).OpenToRead(file.Name, &handle); code != 0) {
     file.Mode = FileMode::Closed;
-    LastIoCode = calls.GetLastError();
+    LastIoCode = code;
     return;
   }
   file.Handle = handle;
@@ -88,8 +83,7 @@ void CloseFile(TextFile& file) {
   // Standard output is never released and stays open.
   if (!file.OwnsHandle) return;
   file.Mode = FileMode::Closed;
-  const platform::FileCalls& calls = FileLayer(file);
-  if (!calls.CloseHandle(file.Handle)) LastIoCode = calls.GetLastError();
+  if (int32_t code = FileLayer(file).Close(file.Handle); code != 0) LastIoCode = code;
 }
 
 }  // namespace curves

@@ -22,12 +22,27 @@ enum class TokenRun { Collected, EndOfData, TooLong };
 
 // Collects the next run of token bytes into `token` (at most `limit` bytes, zero-terminated).
 // A longer run is read to its end, its excess counted but not kept, so that none of it is
-// taken for the next number.
+// taken for the next number. The bytes are taken straight from the buffer while it lasts; the
+// byte that ends the run (a blank, or the end marker) stays in the input either way.
 TokenRun CollectToken(TextFile& file, char* token, int32_t limit, int32_t& length) {
   length = 0;
   if (SkipBlanks(file)) return TokenRun::EndOfData;
   int32_t excess = 0;
   for (;;) {
+    while (file.Position < file.End) {
+      const unsigned char b = file.Buffer[file.Position];
+      if (b <= LastBlank) {
+        token[length] = '\0';
+        return excess == 0 ? TokenRun::Collected : TokenRun::TooLong;
+      }
+      ++file.Position;
+      if (length < limit) {
+        token[length++] = static_cast<char>(b);
+      } else {
+        ++excess;
+      }
+    }
+    // The buffer is used up: the next byte comes with a refill.
     unsigned char b = NextByte(file);
     if (b <= LastBlank) {
       if (b != EndMarker) StepBack(file);
@@ -80,6 +95,11 @@ void StepBack(TextFile& file) { --file.Position; }
 
 bool SkipBlanks(TextFile& file) {
   for (;;) {
+    // Straight over the buffer while it lasts; the end marker is never stepped over.
+    while (file.Position < file.End && file.Buffer[file.Position] <= LastBlank &&
+           file.Buffer[file.Position] != EndMarker) {
+      ++file.Position;
+    }
     unsigned char b = NextByte(file);
     if (b == EndMarker) return true;
     if (b > LastBlank) {

@@ -1,5 +1,8 @@
 #include "output/RealForm.h"
 
+#include <array>
+#include <cstring>
+
 #include "input/ScaleByPowerOfTen.h"
 #include "runtime/NumericEnvironment.h"
 
@@ -7,20 +10,44 @@ namespace curves {
 
 namespace {
 
-// 23 less the sign, the point, "E", the exponent's sign and its 4 digits.
-constexpr int ShownDigits = 15;
-constexpr int ExponentDigits = 4;
-// a * 10^17 for 1 <= a < 16 has 18 digits below an overflow digit of 0 or 1.
-constexpr int ScaledDigits = 18;
-constexpr int RoundingDigit = 16;  // D16; D17 and D18 are never looked at
 constexpr int64_t TenTo17 = 100'000'000'000'000'000;
-constexpr int64_t TenTo18 = 1'000'000'000'000'000'000;
+constexpr uint64_t TenTo18 = 1'000'000'000'000'000'000;
+constexpr uint64_t TenTo15 = 1'000'000'000'000'000;
+constexpr uint64_t TenTo14 = 100'000'000'000'000;
 
 constexpr uint16_t SpecialExponentField = 0x7FFF;
 constexpr int32_t ExponentBias = 16383;
 constexpr uint64_t IntegerBit = 0x8000'0000'0000'0000u;
 
-char DigitChar(int digit) { return static_cast<char>('0' + digit); }
+// "00", "01", ..., "99": the two characters of n, 0 <= n < 100, at 2n.
+constexpr std::array<char, 200> DigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+    pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
+
+// The 2 digits of n < 100.
+void PutTwo(char* out, uint32_t n) { std::memcpy(out, &DigitPairs[2 * n], 2); }
+
+// The 4 digits of n < 10^4.
+void PutFour(char* out, uint32_t n) {
+  PutTwo(out, n / 100);
+  PutTwo(out + 2, n % 100);
+}
+
+// The 14 digits of n < 10^14, leading zeros included: 6 above 10^8, 8 below; each part fits
+// in 32 bits.
+void PutFourteen(char* out, uint64_t n) {
+  const auto high = static_cast<uint32_t>(n / 100'000'000);  // < 10^6
+  const auto low = static_cast<uint32_t>(n % 100'000'000);
+  PutTwo(out, high / 10'000);
+  PutFour(out + 2, high % 10'000);
+  PutFour(out + 6, low / 10'000);
+  PutFour(out + 10, low % 10'000);
+}
 
 void FormatSpecial(Extended value, char* out) {
   // Only a significand of the integer bit alone is an infinity; every other pattern with this
@@ -28,8 +55,8 @@ void FormatSpecial(Extended value, char* out) {
   const bool infinity = value.Significand() == IntegerBit;
   const char* text = infinity ? (value.SignBit() ? "-Inf" : "+Inf") : "Nan";
   const int length = infinity ? 4 : 3;
-  for (int i = 0; i < RealFormWidth - length; ++i) out[i] = ' ';
-  for (int i = 0; i < length; ++i) out[RealFormWidth - length + i] = text[i];
+  std::memset(out, ' ', static_cast<std::size_t>(RealFormWidth - length));
+  std::memcpy(out + RealFormWidth - length, text, static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -54,55 +81,44 @@ void FormatReal(Extended value, char* out) {
   }
 
   // One rounding to extended by the multiplication, then one to an integer, ties to even.
-  // a < 16 keeps the integer below 1.6e18, far inside the 64-bit range.
-  int64_t scaled = RoundToInt64(a * Extended::FromInt64(TenTo17));
-  int overflowDigit = 0;
-  if (scaled >= TenTo18) {
-    scaled -= TenTo18;
+  // 0 <= a < 16 keeps the integer below 1.6 * 10^18: D1..D18 under an overflow digit of 0 or 1.
+  auto y = static_cast<uint64_t>(RoundToInt64(a * Extended::FromInt64(TenTo17)));
+  uint32_t overflowDigit = 0;
+  if (y >= TenTo18) {
+    y -= TenTo18;
     overflowDigit = 1;
   }
-  int digit[ScaledDigits];  // digit[0] is D1
-  for (int i = ScaledDigits - 1; i >= 0; --i) {
-    digit[i] = static_cast<int>(scaled % 10);
-    scaled /= 10;
-  }
 
-  // Half up on D16 alone: a 5 there rounds up whatever D17 and D18 hold.
-  if (digit[RoundingDigit - 1] >= 5) {
-    int i = ShownDigits - 1;  // D15
-    while (i >= 0 && digit[i] == 9) digit[i--] = 0;
-    // A carry out of D1 needs D1 = 9, so it never meets an overflow digit of 1 (D1 <= 5 then).
-    if (i >= 0) {
-      ++digit[i];
-    } else {
+  // D1..D15 as one number; D16 is the hundreds digit of the rest, and D17, D18 are never
+  // looked at. Half up on D16 alone: a 5 there rounds up whatever follows it. The carry runs
+  // through the 15 digits by itself; only one out of D1 (all fifteen were 9) reaches the
+  // overflow digit, and that needs D1 = 9, so it never meets an overflow digit of 1 (D1 <= 5
+  // then).
+  uint64_t head = y / 1000;
+  if (static_cast<uint32_t>(y % 1000) >= 500) {
+    ++head;
+    if (head == TenTo15) {
+      head = 0;
       ++overflowDigit;
     }
   }
 
   // With an overflow digit it leads and D15 drops out unrounded: D15 never rounds D14.
-  int shown[ShownDigits];
+  uint64_t shown = head;  // 15 digits
   int32_t exponent = k;
   if (overflowDigit != 0) {
-    shown[0] = overflowDigit;
-    for (int i = 1; i < ShownDigits; ++i) shown[i] = digit[i - 1];
+    shown = overflowDigit * TenTo14 + head / 10;
     exponent = k + 1;
-  } else {
-    for (int i = 0; i < ShownDigits; ++i) shown[i] = digit[i];
   }
 
-  int n = 0;
-  out[n++] = value.SignBit() ? '-' : ' ';
-  out[n++] = DigitChar(shown[0]);
-  out[n++] = '.';
-  for (int i = 1; i < ShownDigits; ++i) out[n++] = DigitChar(shown[i]);
-  out[n++] = 'E';
-  out[n++] = exponent < 0 ? '-' : '+';
+  out[0] = value.SignBit() ? '-' : ' ';
+  out[1] = static_cast<char>('0' + shown / TenTo14);
+  out[2] = '.';
+  PutFourteen(out + 3, shown % TenTo14);
+  out[17] = 'E';
+  out[18] = exponent < 0 ? '-' : '+';
   // |exponent| is at most 4951 (the smallest subnormal), so four digits always suffice.
-  int32_t magnitude = exponent < 0 ? -exponent : exponent;
-  for (int i = ExponentDigits - 1; i >= 0; --i) {
-    out[n + i] = DigitChar(magnitude % 10);
-    magnitude /= 10;
-  }
+  PutFour(out + 19, static_cast<uint32_t>(exponent < 0 ? -exponent : exponent));
 }
 
 }  // namespace curves

@@ -1,5 +1,7 @@
 #include "output/TextWriter.h"
 
+#include <cstring>
+
 #include "output/RealForm.h"
 #include "runtime/DecimalText.h"
 #include "runtime/IoCheck.h"
@@ -44,34 +46,30 @@ void CreateForWriting(TextFile& file) {
   file.HandEachLine = false;
 
   const platform::FileCalls& calls = FileLayer(file);
-  platform::Handle handle;
-  if (file.Name[0] != '\0') {
-    handle = calls.CreateFileA(file.Name, platform::Access::GenericWrite, platform::Share::Read,
-                               platform::Disposition::CreateAlways);
-    file.OwnsHandle = true;
-  } else {
-    handle = calls.GetStdHandle();
-    file.OwnsHandle = false;  // the process's standard output outlives every CloseFile
-  }
-  if (handle == platform::InvalidHandle) {
+  platform::Handle handle = platform::NoHandle;
+  // The process's standard output outlives every CloseFile.
+  file.OwnsHandle = file.Name[0] != '\0';
+  int32_t code = file.OwnsHandle ? calls.CreateToWrite(file.Name, &handle)
+                                 : calls.StandardOutput(&handle);
+  if (code != 0) {
     file.Mode = FileMode::Closed;
-    LastIoCode = calls.GetLastError();
+    LastIoCode = code;
     return;
   }
   file.Handle = handle;
 
-  switch (calls.GetFileType(handle)) {
-    case platform::FileType::Unknown:
-      calls.CloseHandle(handle);
+  switch (calls.KindOf(handle)) {
+    case platform::FileKind::Unknown:
+      calls.Close(handle);
       file.Mode = FileMode::Closed;
       LastIoCode = NotOpenForWriting;
       break;
-    case platform::FileType::Char:
+    case platform::FileKind::Character:
       // A console shows each line as it ends.
       file.HandEachLine = true;
       break;
-    case platform::FileType::Disk:
-    case platform::FileType::Pipe:
+    case platform::FileKind::Disk:
+    case platform::FileKind::Pipe:
       break;
   }
 }
@@ -84,9 +82,7 @@ void WriteText(TextFile& file, const char* text, int32_t length) {
     const int32_t rest = length - done;
     // Strictly greater: a text that fills the buffer exactly is handed over at once.
     const int32_t count = room > rest ? rest : room;
-    for (int32_t i = 0; i < count; ++i) {
-      file.Buffer[file.Position + i] = static_cast<unsigned char>(text[done + i]);
-    }
+    std::memcpy(file.Buffer + file.Position, text + done, static_cast<std::size_t>(count));
     file.Position += count;
     done += count;
     if (room > rest) return;
@@ -120,13 +116,34 @@ void WriteLine(TextFile& file) {
   }
 }
 
+namespace {
+
+// A form goes straight into the buffer when it fits there without filling it: the same bytes
+// and the same hand-overs as through WriteText, without the copy.
+bool RoomFor(const TextFile& file, int32_t width) {
+  return file.Mode == FileMode::Output && TextFile::BufferCapacity - file.Position > width;
+}
+
+char* WritePosition(TextFile& file) { return reinterpret_cast<char*>(file.Buffer + file.Position); }
+
+}  // namespace
+
 void WriteInteger(TextFile& file, int32_t value) {
+  if (RoomFor(file, IntegerFormWidth)) {
+    file.Position += FormatDecimal(value, WritePosition(file));
+    return;
+  }
   char text[IntegerFormWidth];
   const int length = FormatDecimal(value, text);
   WriteText(file, text, length);
 }
 
 void WriteReal(TextFile& file, Extended value) {
+  if (RoomFor(file, RealFormWidth)) {
+    FormatReal(value, WritePosition(file));
+    file.Position += RealFormWidth;
+    return;
+  }
   char text[RealFormWidth];
   FormatReal(value, text);
   WriteText(file, text, RealFormWidth);

@@ -1,48 +1,52 @@
 #pragma once
-// The operating-system seam of the text files: the few file calls they make, shaped after the
-// calls and flags the program was designed on (open with an access, a sharing mode and a
-// disposition; read up to n bytes; write n bytes; close; ask the kind of a handle; the standard
-// output handle; the last error number). The calls are a table so that a test double can
-// stand in for the native layer.
+// The operating-system seam of the text files, in the program's own terms. Every call returns
+// 0 or an error number; there is no "last error" to ask for afterwards and no per-thread error
+// state. The error numbers are those of the message table where the meaning is the same:
+//   2 file not found, 3 path not found, 4 too many open files, 5 access denied,
+//   32 file in use by another process, 109 broken pipe, 112 disk full;
+// any other failure gives a number of the layer's own, outside the table (never 0, never one
+// of 100..106). A layer translates its system's calls and errors into these. The calls are a
+// table so that a test double can stand in for the native layer.
 
 #include <cstdint>
 
 namespace curves::platform {
 
 using Handle = std::intptr_t;
-inline constexpr Handle InvalidHandle = -1;
+inline constexpr Handle NoHandle = -1;
 
-enum class Access { GenericRead, GenericWrite };
-// Others may read the file while it is open, not write it.
-enum class Share { Read };
-enum class Disposition { OpenExisting, CreateAlways };
-// Char: a terminal or other character device (each line is handed over at its end).
-enum class FileType { Unknown, Char, Disk, Pipe };
+// Character: a terminal or other character device, where each line is handed over at its end.
+enum class FileKind { Unknown, Character, Disk, Pipe };
 
-// Error numbers of the message table and of the read side; a layer maps its own failures onto
-// these where the meaning is the same.
 inline constexpr int32_t ErrorFileNotFound = 2;
 inline constexpr int32_t ErrorPathNotFound = 3;
 inline constexpr int32_t ErrorTooManyOpenFiles = 4;
 inline constexpr int32_t ErrorAccessDenied = 5;
-inline constexpr int32_t ErrorSharingViolation = 32;
+inline constexpr int32_t ErrorFileInUse = 32;
 inline constexpr int32_t ErrorBrokenPipe = 109;  // a read that meets it is the end of the file
 inline constexpr int32_t ErrorDiskFull = 112;
 
 struct FileCalls {
-  // InvalidHandle on failure. CreateAlways gives a file of length 0 (new, or emptied).
-  Handle (*CreateFileA)(const char* path, Access access, Share share, Disposition disposition);
-  // Reads up to `size` bytes; *got = 0 with success is the end of the file.
-  bool (*ReadFile)(Handle handle, unsigned char* buffer, int32_t size, int32_t* got);
-  // Writes all `count` bytes after those written before, as one call.
-  bool (*WriteFile)(Handle handle, const unsigned char* bytes, int32_t count);
-  bool (*CloseHandle)(Handle handle);
-  // Unknown for a handle of unknown kind or on failure.
-  FileType (*GetFileType)(Handle handle);
-  // The process's standard output; InvalidHandle on failure.
-  Handle (*GetStdHandle)();
-  // The error number of the last failed call of this table.
-  int32_t (*GetLastError)();
+  // Once, before any file is opened: the process is made ready for the calls below (on POSIX
+  // the standard descriptors are made to exist and a failed write does not end the process).
+  void (*PrepareProcess)();
+  // Opens an existing file for reading; others may read it meanwhile, not write it. Creates
+  // nothing.
+  int32_t (*OpenToRead)(const char* path, Handle* handle);
+  // Creates the file, or empties an existing one, for writing; others may read it meanwhile,
+  // not write it. On failure an existing file keeps its content and no new one is left.
+  int32_t (*CreateToWrite)(const char* path, Handle* handle);
+  // Reads up to `size` bytes; *got = 0 with result 0 is the end of the file.
+  int32_t (*Read)(Handle handle, unsigned char* buffer, int32_t size, int32_t* got);
+  // Writes all `count` bytes after those written before, or fails leaving nothing of them in a
+  // disk file (what a pipe or device has taken cannot be taken back).
+  int32_t (*Write)(Handle handle, const unsigned char* bytes, int32_t count);
+  // Releases the handle, also when the result is a failure.
+  int32_t (*Close)(Handle handle);
+  // The kind of an open handle; Unknown for one of no kind that fits, or on failure.
+  FileKind (*KindOf)(Handle handle);
+  // The process's standard output. CloseFile never releases it.
+  int32_t (*StandardOutput)(Handle* handle);
 };
 
 // The native layer of this build.

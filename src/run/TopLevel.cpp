@@ -9,13 +9,14 @@ namespace curves {
 
 namespace {
 
-// The report's text, then CR LF; on a console or a pipe it goes out at the exit sequence or
-// at the line end. One attempt: a failure to write it is not reported again.
+// The report's text, then CR LF; it goes out at the line end on a console, else at the exit
+// sequence. One attempt: when the text cannot be written, neither is its line end (which would
+// open standard output a second time), and the failure is not reported again.
 void ReportFailure(const Exception& error, TextFile& out) {
   char text[ReportCapacity];
   int32_t length = ComposeFailureReport(error, error.Address(), text);
   WriteText(out, text, length);
-  WriteLine(out);
+  if (LastIoCode == 0) WriteLine(out);
 }
 
 // Writes out what standard output still holds. A failure here is ignored: the status stays.
@@ -30,6 +31,8 @@ int ExitSequence(TextFile& standardOutput, int status) {
 int RunUnderTopLevelHandler(RunState& run, RunBody body) {
   InitNumericEnvironment();
   TextFile& standardOutput = run.StandardOutput;
+  // Before any file is opened, so that none can take the place of a standard descriptor.
+  FileLayer(standardOutput).PrepareProcess();
   BindFileName(standardOutput, "");
   try {
     body(run);

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +37,8 @@ int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workDir,
-                         const std::vector<std::string>& extraEnvironment) {
+                         const std::vector<std::string>& extraEnvironment,
+                         const RunOptions& options) {
   std::string outputPath = MakeTempDirectory() + "/stdout";
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -49,13 +51,28 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     dup2(out, 1);
     close(in);
     close(out);
+    if (options.closeStandardOutput) close(1);
+    if (options.fileSizeLimit > 0) {
+      rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), RLIM_INFINITY};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     for (const std::string& setting : extraEnvironment) putenv(const_cast<char*>(setting.c_str()));
     Exec(argv);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  // Polled, so that a program that hangs is ended rather than the test.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   ProcessResult result;
   result.exitStatus = ExitStatus(status);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.standardOutput = ReadFileBytes(outputPath);
   RemoveTree(std::filesystem::path(outputPath).parent_path().string());
   return result;

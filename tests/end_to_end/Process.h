@@ -10,13 +10,22 @@ namespace curves::end_to_end {
 
 struct ProcessResult {
   int exitStatus = -1;  // -1 when it did not end normally
+  int signal = 0;       // the signal that ended it, if one did
   std::string standardOutput;
+};
+
+// How a process is started beyond its arguments and environment.
+struct RunOptions {
+  bool closeStandardOutput = false;  // started with descriptor 1 closed; nothing is read back
+  long fileSizeLimit = 0;            // bytes a file may grow to (RLIMIT_FSIZE); 0: as it is
+  int timeoutSeconds = 60;           // killed after this long
 };
 
 // Runs argv[0] with its arguments in `workDir`, with `extraEnvironment` ("NAME=value") added,
 // standard input from /dev/null and standard output into a file that is read back.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workDir,
-                         const std::vector<std::string>& extraEnvironment = {});
+                         const std::vector<std::string>& extraEnvironment = {},
+                         const RunOptions& options = {});
 
 // A process that runs beside the test, for example one that holds a file open. The test reads
 // its standard output line by line and stops it by closing its standard input.

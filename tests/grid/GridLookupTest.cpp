@@ -49,6 +49,7 @@ TEST_F(GridLookupTest, EndsAreTakenWithoutInterpolation) {
     store.Grid.GridX[j] = j * 0.1;
     store.Grid.GridY[j] = 1.0 / 3.0 + j;
   }
+  IndexGrid(store.Grid);
   EXPECT_EQ(InterpolateReference(store.Grid, store.Grid.GridX[1]), store.Grid.GridY[1]);
   EXPECT_EQ(InterpolateReference(store.Grid, store.Grid.GridX[GridSize]), store.Grid.GridY[GridSize]);
 }
@@ -65,6 +66,7 @@ TEST_F(GridLookupTest, InterpolationRoundsEachStepToExtendedAndOnceMoreAtTheEnd)
     store.Grid.GridX[j] = 3.0 * (j - 1);
     store.Grid.GridY[j] = 0.1 + (j - 1);
   }
+  IndexGrid(store.Grid);
   const GridColumn& gx = store.Grid.GridX;
   const GridColumn& gy = store.Grid.GridY;
   testing::MpNumber dy, dx, k, t, p, value;
@@ -101,12 +103,14 @@ TEST_F(GridLookupTest, NonAscendingGridSettlesWhereTheUpwardScanStops) {
   // A dip at index 5: the scan passes 4 (x = 4) and 5 (x = 2) and stops at 6 (x = 6).
   store.Grid.GridX[5] = 2.0;
   store.Grid.GridY[5] = 0.0;
+  IndexGrid(store.Grid);
   EXPECT_EQ(InterpolateReference(store.Grid, 4.5), 37.5);  // between (2, 0) and (6, 60)
   EXPECT_EQ(NearestGridIndex(store.Grid, 4.5), 6);         // midpoint 4 is not above 4.5
   EXPECT_EQ(NearestGridIndex(store.Grid, 3.5), 4);         // stops at 4; midpoint 3.5 is not above 3.5
 
   // Descending overall: nothing lies in the range, every value is 0.
   for (int32_t j = 1; j <= GridSize; ++j) store.Grid.GridX[j] = 1000 - j;
+  IndexGrid(store.Grid);
   EXPECT_FALSE(InGridRange(store.Grid, 500.0));
   EXPECT_EQ(InterpolateReference(store.Grid, 500.0), 0.0);
 }

@@ -204,27 +204,30 @@ TEST_F(InputFilesTest, MissingSampleFileEndsTheRunAtItsOpen) {
 }
 
 TEST_F(InputFilesTest, PlatformFailures) {
+  // Two entries beyond the first 128 bytes, so that the second read falls inside an entry.
+  std::string text = "40\r\n";
+  for (int i = 1; i <= 40; ++i) text += std::to_string(i) + ".25 -" + std::to_string(i) + "\r\n";
+  Sample(text);
+  ReadInputFiles(file, store);  // a clean run, to number its calls
+  const testing::FakeFiles clean = fake;
   struct Case {
     const char* name;
-    void (*arrange)(testing::FakeFiles&);
+    std::string call;  // the first call that begins so fails
+    int32_t occurrence;
     int32_t code;
   };
   const Case cases[] = {
-      {"missing directory", [](testing::FakeFiles& f) { f.openFailures[SampleFilePath] = 3; }, 3},
-      {"reference in use", [](testing::FakeFiles& f) { f.openFailures[ReferenceFilePath] = 32; },
-       32},
-      {"read fails mid-file", [](testing::FakeFiles& f) { f.failReadAt = 2; }, 23},
-      {"close fails", [](testing::FakeFiles& f) { f.closeFailureCode = 5; }, 5},
+      {"missing directory", std::string("OpenToRead ") + SampleFilePath, 1, 3},
+      {"reference in use", std::string("OpenToRead ") + ReferenceFilePath, 1, 32},
+      {"read fails mid-file", "Read", 2, 23},
+      {"close fails", "Close", 1, 5},
   };
   for (const Case& c : cases) {
     store = RunData{};
     fake = testing::FakeFiles{};
-    fake.files[ReferenceFilePath] = GridText(GridSize);
-    // Two entries beyond the first 128 bytes, so that the second read falls inside an entry.
-    std::string text = "40\r\n";
-    for (int i = 1; i <= 40; ++i) text += std::to_string(i) + ".25 -" + std::to_string(i) + "\r\n";
-    Sample(text);
-    c.arrange(fake);
+    fake.files = clean.files;
+    fake.fault = {clean.CallNumber(c.call, c.occurrence), c.code, false};
+    ASSERT_NE(fake.fault.call, 0) << c.name;
     EXPECT_EQ(RunCode(), c.code) << c.name;
   }
 }

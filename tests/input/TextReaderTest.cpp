@@ -66,16 +66,16 @@ TEST_F(TextReaderTest, ReadOffsetCountsAcrossRefills) {
 }
 
 TEST_F(TextReaderTest, FailedReadDeliversTheMarkerAndIsRetried) {
-  fake.failReadAt = 1;
   Open("7");
+  fake.FailNextCall(23);
   EXPECT_EQ(NextByte(file), EndMarker);
   EXPECT_EQ(LastIoCode, 23);
   EXPECT_EQ(NextByte(file), '7');  // the buffer stayed empty, so the platform is asked again
 }
 
 TEST_F(TextReaderTest, FailedReadBeforeATokenKeepsItsOwnCode) {
-  fake.failReadAt = 1;
   Open("7");
+  fake.FailNextCall(23);
   EXPECT_TRUE(ReadReal(file).IsZero());
   EXPECT_EQ(LastIoCode, 23);  // not 100: the data has not ended
 }

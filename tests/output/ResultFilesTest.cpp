@@ -105,9 +105,10 @@ TEST_F(ResultFilesTest, FailureToCreateTheThirdFileStopsAtIt) {
   SetPoint(2, 2.5, -2.5, 750);
   fake.files[BlankTablePath] = "FD2 of an earlier run\r\n";
   fake.files[GridIndexTablePath] = "FD3 of an earlier run\r\n";
-  fake.openFailures[BlankTablePath] = 5;
 
   WriteStatisticsFile(run.StatisticsFile, store);
+  // FD1 is created, asked its kind, written once (at its close) and closed; then FD2 is created.
+  fake.fault = {static_cast<int32_t>(fake.log.size()) + 5, 5, false};
   try {
     WriteDifferenceTables(file, store);
     FAIL() << "no error raised";
@@ -126,7 +127,8 @@ TEST_F(ResultFilesTest, FullDiskInTheCommaTableKeepsOnlyWholeBlocks) {
   store.PointCount = 10;  // FD1 holds 4 + 10 * 49 bytes: blocks end at 128 and 256
   for (int32_t i = 1; i <= store.PointCount; ++i) SetPoint(i, i, -2.5, 498);
   WriteStatisticsFile(run.StatisticsFile, store);  // one write, at its close
-  fake.failWriteFrom = 3;  // FD1's second block
+  // FD1 is created and asked its kind; its first block is written, its second fails.
+  fake.fault = {static_cast<int32_t>(fake.log.size()) + 4, 112, true};
   try {
     WriteDifferenceTables(file, store);
     FAIL() << "no error raised";

@@ -130,7 +130,7 @@ TEST_F(TextWriterTest, CreatingAnOpenFileClosesItFirst) {
 
 TEST_F(TextWriterTest, CreationFailureLeavesTheFileClosed) {
   for (int32_t code : {3, 5, 32}) {
-    fake.openFailures[Path] = code;
+    fake.FailNextCall(code);
     LastIoCode = 0;
     CreateForWriting(file);
     EXPECT_EQ(LastIoCode, code);
@@ -163,7 +163,7 @@ TEST_F(TextWriterTest, FailedFinalTransferKeepsTheFileOpen) {
   CreateForWriting(file);
   Text("line");
   WriteLine(file);
-  fake.failWriteFrom = 1;
+  fake.FailNextCall(112);
   CloseFile(file);
   EXPECT_EQ(LastIoCode, 112);
   EXPECT_EQ(file.Mode, FileMode::Output);
@@ -173,13 +173,11 @@ TEST_F(TextWriterTest, FailedFinalTransferKeepsTheFileOpen) {
 
 TEST_F(TextWriterTest, FailedWriteLosesItsBlockAndLaterWritesGoOn) {
   CreateForWriting(file);
-  fake.failWriteFrom = 2;
-  fake.writeFailureCode = 39;
+  fake.fault = {static_cast<int32_t>(fake.log.size()) + 2, 39, false};  // the second write
   Text(std::string(128, 'a') + std::string(128, 'b') + "rest");
   EXPECT_EQ(LastIoCode, 39);
   EXPECT_EQ(file.Position, 0) << "the failed block is not kept";
   EXPECT_EQ(Writes(), (Counts{128, 128})) << "the text after the failed block is dropped";
-  fake.failWriteFrom = 0;
   LastIoCode = 0;
   Text("more");
   CloseFile(file);
@@ -189,7 +187,7 @@ TEST_F(TextWriterTest, FailedWriteLosesItsBlockAndLaterWritesGoOn) {
 
 TEST_F(TextWriterTest, CloseHandleFailureIsStoredAndTheFileIsClosed) {
   CreateForWriting(file);
-  fake.closeFailureCode = 6;
+  fake.FailNextCall(6);
   CloseFile(file);
   EXPECT_EQ(LastIoCode, 6);
   EXPECT_EQ(file.Mode, FileMode::Closed);
@@ -204,7 +202,7 @@ class StandardOutputTest : public TextWriterTest {
 };
 
 TEST_F(StandardOutputTest, ConsoleGetsEachLineAtItsEnd) {
-  fake.stdoutType = platform::FileType::Char;
+  fake.stdoutKind = platform::FileKind::Character;
   Text("first");  // opens standard output on first use
   EXPECT_EQ(file.Mode, FileMode::Output);
   EXPECT_TRUE(fake.writes.empty());
@@ -220,7 +218,7 @@ TEST_F(StandardOutputTest, ConsoleGetsEachLineAtItsEnd) {
 }
 
 TEST_F(StandardOutputTest, PipeGetsBlocksAndTheRestAtClose) {
-  fake.stdoutType = platform::FileType::Pipe;
+  fake.stdoutKind = platform::FileKind::Pipe;
   for (int i = 0; i < 20; ++i) {
     Text("0123456789");
     WriteLine(file);
@@ -233,7 +231,7 @@ TEST_F(StandardOutputTest, PipeGetsBlocksAndTheRestAtClose) {
 }
 
 TEST_F(StandardOutputTest, HandleOfUnknownKindStores105) {
-  fake.stdoutType = platform::FileType::Unknown;
+  fake.stdoutKind = platform::FileKind::Unknown;
   Text("lost");
   EXPECT_EQ(LastIoCode, 105);
   EXPECT_EQ(file.Mode, FileMode::Closed);

@@ -32,8 +32,8 @@ TEST(MapErrno, MeaningsSharedWithTheMessageTable) {
       {EPERM, FailedCall::Other, ErrorAccessDenied},
       {EROFS, FailedCall::Open, ErrorAccessDenied},
       {EISDIR, FailedCall::Open, ErrorAccessDenied},
-      {EWOULDBLOCK, FailedCall::Lock, ErrorSharingViolation},
-      {EAGAIN, FailedCall::Lock, ErrorSharingViolation},
+      {EWOULDBLOCK, FailedCall::Lock, ErrorFileInUse},
+      {EAGAIN, FailedCall::Lock, ErrorFileInUse},
       {ENOSPC, FailedCall::Other, ErrorDiskFull},
       {EDQUOT, FailedCall::Other, ErrorDiskFull},
       {ENOENT, FailedCall::Other, ErrorFileNotFound},
@@ -61,7 +61,7 @@ TEST(MapErrno, OtherNumbersAreOursAndOffset) {
 // No errno may land on a code with a message or a meaning of its own, nor on 0 ("no failure").
 TEST(MapErrno, NoNumberCollidesWithAReservedCode) {
   const int32_t kept[] = {ErrorFileNotFound, ErrorPathNotFound, ErrorTooManyOpenFiles,
-                          ErrorAccessDenied, ErrorSharingViolation, ErrorDiskFull};
+                          ErrorAccessDenied, ErrorFileInUse, ErrorDiskFull};
   for (int error = 0; error < 4096; ++error) {
     for (FailedCall call : {FailedCall::Open, FailedCall::Lock, FailedCall::Other}) {
       int32_t code = MapErrno(error, call, nullptr);

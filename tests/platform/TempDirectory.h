@@ -54,19 +54,42 @@ inline std::string ReadBytes(const std::string& path) {
 
 inline const platform::FileCalls& Native() { return platform::NativeFileCalls(); }
 
-// The two ways the text files open a file.
-inline platform::Handle OpenToRead(const std::string& path) {
-  return Native().CreateFileA(path.c_str(), platform::Access::GenericRead, platform::Share::Read,
-                              platform::Disposition::OpenExisting);
+// A handle and the result of the call that gave it.
+struct Opened {
+  platform::Handle handle;
+  int32_t code;
+};
+
+inline Opened OpenToRead(const std::string& path) {
+  Opened opened{platform::NoHandle, 0};
+  opened.code = Native().OpenToRead(path.c_str(), &opened.handle);
+  return opened;
 }
-inline platform::Handle CreateToWrite(const std::string& path) {
-  return Native().CreateFileA(path.c_str(), platform::Access::GenericWrite,
-                              platform::Share::Read, platform::Disposition::CreateAlways);
+inline Opened CreateToWrite(const std::string& path) {
+  Opened opened{platform::NoHandle, 0};
+  opened.code = Native().CreateToWrite(path.c_str(), &opened.handle);
+  return opened;
 }
 
-inline bool Write(platform::Handle handle, const std::string& bytes) {
-  return Native().WriteFile(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<int32_t>(bytes.size()));
+inline int32_t Write(platform::Handle handle, const std::string& bytes) {
+  return Native().Write(handle, reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<int32_t>(bytes.size()));
+}
+
+// Reads the handle to its end in requests of `request` bytes; checks each result.
+inline std::string ReadToEnd(platform::Handle handle, int32_t request) {
+  std::string got;
+  std::string buffer(static_cast<std::size_t>(request), '\0');
+  for (int calls = 0; calls < 100000; ++calls) {
+    int32_t n = -1;
+    auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+    EXPECT_EQ(Native().Read(handle, bytes, request, &n), 0);
+    EXPECT_GE(n, 0);
+    EXPECT_LE(n, request);
+    if (n <= 0) break;
+    got.append(buffer.data(), static_cast<std::size_t>(n));
+  }
+  return got;
 }
 
 }  // namespace curves::testing

@@ -42,8 +42,12 @@ TEST_F(RunProgramTest, CompleteRunEndsWithStatusZeroAndSaysNothing) {
 
 TEST_F(RunProgramTest, DiskFullInTheMiddleOfTheCommaTable) {
   // Write 1 closes the short statistics file; writes 2..4 are whole blocks of FD1; 5 fails.
-  fake_.failWriteFrom = 5;
-  fake_.writeFailureCode = 112;
+  testing::FakeFiles clean = fake_;
+  EXPECT_EQ(Run(), 0);
+  fake_.files = clean.files;
+  fake_.fault = {fake_.CallNumber(std::string("Write ") + CommaTablePath, 4), 112, false};
+  fake_.log.clear();
+  fake_.writes.clear();
   EXPECT_EQ(Run(), 1);
   EXPECT_EQ(fake_.files[CommaTablePath].size(), 3u * 128);
   EXPECT_EQ(fake_.files[StatisticsFilePath].substr(0, 5), "100\r\n");
@@ -57,8 +61,8 @@ TEST_F(RunProgramTest, DiskFullInTheMiddleOfTheCommaTable) {
 }
 
 TEST_F(RunProgramTest, ReportReachesStandardOutputInOneWriteEitherWay) {
-  for (platform::FileType type : {platform::FileType::Pipe, platform::FileType::Char}) {
-    fake_.stdoutType = type;
+  for (platform::FileKind kind : {platform::FileKind::Pipe, platform::FileKind::Character}) {
+    fake_.stdoutKind = kind;
     fake_.stdoutBytes.clear();
     fake_.writes.clear();
     fake_.files.erase(SampleFilePath);
@@ -71,8 +75,13 @@ TEST_F(RunProgramTest, ReportReachesStandardOutputInOneWriteEitherWay) {
 
 TEST_F(RunProgramTest, UnwritableStandardOutputStillEndsWithStatusOne) {
   fake_.files.erase(SampleFilePath);
-  fake_.stdoutFails = true;
+  EXPECT_EQ(Run(), 1);  // to number the calls of the report
+  fake_.fault = {fake_.CallNumber("Write"), 23, true};
+  fake_.log.clear();
+  fake_.writes.clear();
+  fake_.stdoutBytes.clear();
   EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(fake_.stdoutBytes, "");
   EXPECT_EQ(fake_.writes.size(), 1u);  // one attempt, not repeated
 }
 

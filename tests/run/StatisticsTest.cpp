@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "grid/GridLookup.h"
 #include "runtime/Errors.h"
 #include "support/ExtendedPrint.h"
 #include "support/StoreFixture.h"
@@ -53,6 +54,7 @@ TEST(LevelTest, ALevelBeyond32BitsStopsInsteadOfWrapping) {
 // Points to the left of the grid have a reference value of 0: their difference is their y.
 void SetOutsidePoints(RunData& store, std::initializer_list<double> ys) {
   for (int32_t j = 1; j <= GridSize; ++j) store.Grid.GridX[j] = j;
+  IndexGrid(store.Grid);
   store.PointCount = 0;
   for (double y : ys) {
     ++store.PointCount;
@@ -89,6 +91,7 @@ TEST_F(StatisticsTest, TheDifferenceIsRoundedTwice) {
   // 1 - (-(2^-53 + 2^-105)) is 1 + 2^-53 in extended and exactly 1 once stored; one rounding
   // to 53 bits would give 1 + 2^-52.
   for (int32_t j = 1; j <= GridSize; ++j) store.Grid.GridX[j] = j - 1;
+  IndexGrid(store.Grid);
   store.Grid.GridY[1] = -(std::ldexp(1.0, -53) + std::ldexp(1.0, -105));
   store.PointCount = 1;
   store.SampleX[1] = 0.0;
@@ -104,6 +107,7 @@ TEST_F(StatisticsTest, ADifferenceTooLargeFor64BitsOverflows) {
     store.Grid.GridX[j] = j;
     store.Grid.GridY[j] = -DBL_MAX;
   }
+  IndexGrid(store.Grid);
   store.SampleX[1] = 1.0;
   EXPECT_THROW(RunDifferencePass(store), EOverflow);
 }

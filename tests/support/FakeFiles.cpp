@@ -10,104 +10,121 @@ using platform::Handle;
 
 FakeFiles* active = nullptr;
 constexpr Handle StdoutHandle = 1;
+constexpr int32_t ErrorInvalidHandle = 6;
 
-Handle FakeCreate(const char* path, platform::Access access, platform::Share,
-                  platform::Disposition disposition) {
-  FakeFiles& f = *active;
-  std::string name = path;
-  if (auto failure = f.openFailures.find(name); failure != f.openFailures.end()) {
-    f.lastError = failure->second;
-    return platform::InvalidHandle;
-  }
-  if (disposition == platform::Disposition::OpenExisting) {
-    if (f.files.find(name) == f.files.end()) {
-      f.lastError = platform::ErrorFileNotFound;
-      return platform::InvalidHandle;
-    }
-  } else {
-    f.files[name].clear();
-  }
-  Handle h = f.nextHandle++;
-  f.handles[h] = FakeFiles::Open{name, 0, access == platform::Access::GenericWrite};
-  ++f.openHandles;
-  return h;
+std::string PathOf(const FakeFiles& f, Handle h) {
+  if (h == StdoutHandle) return "";
+  auto open = f.handles.find(h);
+  return open != f.handles.end() ? open->second.path : "?";
 }
 
-bool FakeRead(Handle h, unsigned char* buffer, int32_t size, int32_t* got) {
+// Logs the call and gives the fault's code when this call is to fail, else 0.
+int32_t Enter(const std::string& kind, const std::string& path) {
   FakeFiles& f = *active;
+  f.log.push_back(path.empty() ? kind : kind + " " + path);
+  const int32_t number = static_cast<int32_t>(f.log.size());
+  const FakeFault& fault = f.fault;
+  if (fault.call == 0) return 0;
+  bool fails = fault.fromThenOn ? number >= fault.call : number == fault.call;
+  return fails ? fault.code : 0;
+}
+
+void FakePrepare() { active->prepared = true; }
+
+int32_t FakeOpen(const char* path, Handle* handle, bool writing) {
+  FakeFiles& f = *active;
+  *handle = platform::NoHandle;
+  std::string name = path;
+  if (int32_t code = Enter(writing ? "CreateToWrite" : "OpenToRead", name); code != 0) return code;
+  if (writing) {
+    f.files[name].clear();
+  } else if (f.files.find(name) == f.files.end()) {
+    return platform::ErrorFileNotFound;
+  }
+  Handle h = f.nextHandle++;
+  f.handles[h] = FakeFiles::Open{name, 0, writing};
+  ++f.openHandles;
+  *handle = h;
+  return 0;
+}
+
+int32_t FakeOpenToRead(const char* path, Handle* handle) { return FakeOpen(path, handle, false); }
+int32_t FakeCreateToWrite(const char* path, Handle* handle) { return FakeOpen(path, handle, true); }
+
+int32_t FakeRead(Handle h, unsigned char* buffer, int32_t size, int32_t* got) {
+  FakeFiles& f = *active;
+  *got = 0;
   ++f.readCalls;
   f.largestRead = std::max(f.largestRead, size);
-  *got = 0;
-  if (f.failReadAt != 0 && f.readCalls == f.failReadAt) {
-    f.lastError = f.readFailureCode;
-    return false;
-  }
+  if (int32_t code = Enter("Read", PathOf(f, h)); code != 0) return code;
   auto open = f.handles.find(h);
-  if (open == f.handles.end()) {
-    f.lastError = 6;
-    return false;
-  }
+  if (open == f.handles.end()) return ErrorInvalidHandle;
   const std::string& data = f.files[open->second.path];
   std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size),
                                         data.size() - open->second.readOffset);
   std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(open->second.readOffset), n, buffer);
   open->second.readOffset += n;
   *got = static_cast<int32_t>(n);
-  return true;
+  return 0;
 }
 
-bool FakeWrite(Handle h, const unsigned char* bytes, int32_t count) {
+// All the bytes or none, as the native layers promise.
+int32_t FakeWrite(Handle h, const unsigned char* bytes, int32_t count) {
   FakeFiles& f = *active;
-  ++f.writeCalls;
-  std::string path;
-  if (h != StdoutHandle) {
-    auto open = f.handles.find(h);
-    if (open == f.handles.end()) {
-      f.lastError = 6;
-      return false;
-    }
-    path = open->second.path;
-  }
+  const std::string path = PathOf(f, h);
   f.writes.push_back({path, count});
-  bool fails = (h == StdoutHandle) ? f.stdoutFails
-                                   : (f.failWriteFrom != 0 && f.writeCalls >= f.failWriteFrom);
-  if (fails) {
-    f.lastError = f.writeFailureCode;
-    return false;
-  }
+  if (int32_t code = Enter("Write", path); code != 0) return code;
+  if (h != StdoutHandle && f.handles.count(h) == 0) return ErrorInvalidHandle;
   std::string& target = (h == StdoutHandle) ? f.stdoutBytes : f.files[path];
   target.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
-  return true;
+  return 0;
 }
 
-bool FakeClose(Handle h) {
+// The handle is released whatever the result, as the native layers do.
+int32_t FakeClose(Handle h) {
   FakeFiles& f = *active;
-  if (f.handles.erase(h) == 0) {
-    f.lastError = 6;
-    return false;
-  }
+  int32_t code = Enter("Close", PathOf(f, h));
+  if (h == StdoutHandle) return code;
+  if (f.handles.erase(h) == 0) return ErrorInvalidHandle;
   --f.openHandles;
-  if (f.closeFailureCode != 0) {
-    f.lastError = f.closeFailureCode;
-    return false;
-  }
-  return true;
+  return code;
 }
 
-platform::FileType FakeType(Handle h) {
+platform::FileKind FakeKindOf(Handle h) {
   FakeFiles& f = *active;
-  if (h == StdoutHandle) return f.stdoutType;
-  return f.handles.count(h) != 0 ? platform::FileType::Disk : platform::FileType::Unknown;
+  if (Enter("KindOf", PathOf(f, h)) != 0) return platform::FileKind::Unknown;
+  if (h == StdoutHandle) return f.stdoutKind;
+  return f.handles.count(h) != 0 ? platform::FileKind::Disk : platform::FileKind::Unknown;
 }
 
-Handle FakeStdHandle() { return StdoutHandle; }
+int32_t FakeStandardOutput(Handle* handle) {
+  *handle = platform::NoHandle;
+  if (int32_t code = Enter("StandardOutput", ""); code != 0) return code;
+  *handle = StdoutHandle;
+  return 0;
+}
 
-int32_t FakeLastError() { return active->lastError; }
-
-constexpr platform::FileCalls FakeCalls = {FakeCreate, FakeRead,      FakeWrite,    FakeClose,
-                                           FakeType,   FakeStdHandle, FakeLastError};
+constexpr platform::FileCalls FakeCalls = {
+    .PrepareProcess = FakePrepare,
+    .OpenToRead = FakeOpenToRead,
+    .CreateToWrite = FakeCreateToWrite,
+    .Read = FakeRead,
+    .Write = FakeWrite,
+    .Close = FakeClose,
+    .KindOf = FakeKindOf,
+    .StandardOutput = FakeStandardOutput,
+};
 
 }  // namespace
+
+int32_t FakeFiles::CallNumber(const std::string& prefix, int32_t occurrence) const {
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].compare(0, prefix.size(), prefix) == 0 && --occurrence == 0) {
+      return static_cast<int32_t>(i + 1);
+    }
+  }
+  return 0;
+}
 
 FakeFilesScope::FakeFilesScope(FakeFiles& fake) { active = &fake; }
 

@@ -1,7 +1,8 @@
 #pragma once
-// An in-memory stand-in for the native file calls, with faults injected by path or by count.
-// Make it the active one for a scope with FakeFilesScope, and put FakeFilesScope::Calls() into
-// the TextFiles that are to use it (the scope does so for a whole run's files).
+// An in-memory stand-in for the native file calls, with one kind of fault: the Nth call of any
+// kind fails (once, or from then on) with a given error number. Make it the active one for a
+// scope with FakeFilesScope, and put FakeFilesScope::Calls() into the TextFiles that are to use
+// it (the scope does so for a whole run's files).
 
 #include <cstdint>
 #include <map>
@@ -14,27 +15,25 @@
 
 namespace curves::testing {
 
+struct FakeFault {
+  int32_t call = 0;         // 1-based over every call but PrepareProcess; 0: no fault
+  int32_t code = 23;        // the error number the failing call gives
+  bool fromThenOn = false;  // every call from the Nth on fails, not only the Nth
+};
+
 struct FakeFiles {
-  // Contents by path. A path missing here does not exist.
+  // Contents by path. A path missing here does not exist (2 at OpenToRead).
   std::map<std::string, std::string> files;
-  // An open or create of this path fails with the code given.
-  std::map<std::string, int32_t> openFailures;
-  // The Nth WriteFile (1-based, counted over all handles) and every one after fails with
-  // writeFailureCode; 0 disables.
-  int32_t failWriteFrom = 0;
-  int32_t writeFailureCode = platform::ErrorDiskFull;
-  // The Nth ReadFile fails once with readFailureCode; 0 disables.
-  int32_t failReadAt = 0;
-  int32_t readFailureCode = 23;
-  // CloseHandle fails with this code when nonzero.
-  int32_t closeFailureCode = 0;
+  FakeFault fault;
 
   // Standard output: its kind and the bytes it received.
-  platform::FileType stdoutType = platform::FileType::Pipe;
-  bool stdoutFails = false;
+  platform::FileKind stdoutKind = platform::FileKind::Pipe;
   std::string stdoutBytes;
 
-  // Every WriteFile in order: the path (empty for standard output) and its byte count.
+  // Every call in order, as "Kind path" ("Write NORV/FD1.txt", "StandardOutput"), whether it
+  // failed or not; the position of one in `log` plus 1 is its number for `fault.call`.
+  std::vector<std::string> log;
+  // Every Write in order: the path (empty for standard output) and its byte count.
   struct Write {
     std::string path;
     int32_t count;
@@ -43,6 +42,7 @@ struct FakeFiles {
   int32_t readCalls = 0;
   int32_t largestRead = 0;
   int32_t openHandles = 0;
+  bool prepared = false;  // PrepareProcess was called
 
   // Internal state of the open handles.
   struct Open {
@@ -52,8 +52,11 @@ struct FakeFiles {
   };
   std::map<platform::Handle, Open> handles;
   platform::Handle nextHandle = 10;
-  int32_t lastError = 0;
-  int32_t writeCalls = 0;
+
+  // The number of the `occurrence`th call in `log` that begins with `prefix`, or 0.
+  int32_t CallNumber(const std::string& prefix, int32_t occurrence = 1) const;
+  // The next call (the one after those in `log`) fails with `code`; later ones work again.
+  void FailNextCall(int32_t code) { fault = {static_cast<int32_t>(log.size()) + 1, code, false}; }
 };
 
 // Makes `fake` the one behind Calls() for the life of the scope.
@@ -62,11 +65,12 @@ class FakeFilesScope {
   explicit FakeFilesScope(FakeFiles& fake);
   // And puts it behind every file of `run`.
   FakeFilesScope(FakeFiles& fake, RunState& run);
-  // The file layer that lands in the active fake.
-  static const platform::FileCalls* Calls();
   ~FakeFilesScope();
   FakeFilesScope(const FakeFilesScope&) = delete;
   FakeFilesScope& operator=(const FakeFilesScope&) = delete;
+
+  // The file layer that lands in the active fake.
+  static const platform::FileCalls* Calls();
 };
 
 }  // namespace curves::testing

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "grid/GridLookup.h"
 #include "run/RunDriver.h"
 #include "runtime/IoCheck.h"
 
@@ -21,6 +22,7 @@ class StoreTest : public ::testing::Test {
       store.Grid.GridX[j] = j;
       store.Grid.GridY[j] = scale * j;
     }
+    IndexGrid(store.Grid);
   }
 
   // Value-initialised: all zero, as the program's static state starts.

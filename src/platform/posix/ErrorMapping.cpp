@@ -55,7 +55,7 @@ int32_t MapErrno(int error, FailedCall call, const char* path) {
   }
   // EWOULDBLOCK equals EAGAIN on Linux but need not elsewhere, so it cannot be a case label.
   if (call == FailedCall::Lock && (error == EWOULDBLOCK || error == EAGAIN)) {
-    return ErrorSharingViolation;
+    return ErrorFileInUse;
   }
   return OwnErrorOffset + error;
 }

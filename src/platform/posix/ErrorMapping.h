@@ -1,8 +1,8 @@
 #pragma once
-// The error numbers of the file calls, from the system's errno values. The program and its
-// message table speak the numbers of the calls the program was designed on (2 file not found,
-// 3 path not found, 4 too many open files, 5 access denied, 32 file in use, 112 disk full);
-// an errno that means one of these becomes that number, any other one a number of our own.
+// The error numbers of the file calls, from the system's errno values. The message table and
+// the text files speak these numbers: 2 file not found, 3 path not found, 4 too many open
+// files, 5 access denied, 32 file in use, 109 broken pipe, 112 disk full. An errno that means
+// one of these becomes that number, any other one a number of this layer's own.
 
 #include <cstdint>
 
@@ -15,11 +15,14 @@ enum class FailedCall {
   Other, // read, write, close, fstat and the rest
 };
 
-// Numbers of our own are this offset plus the errno. Bit 29 is the bit that marks
-// application-defined error codes in the numbering the program was designed on, so no system
-// number has it, and errno values (below 4096) keep the result far from the message table's
-// codes, from 100 to 106 and from every number named above.
+// Numbers of our own are this offset plus the errno. Bit 29 keeps them clear of every number
+// the message table or the text files use (all below 2^16), and errno values (below 4096) of
+// each other.
 inline constexpr int32_t OwnErrorOffset = 0x20000000;
+
+// A write that took no byte of what it was offered, where the system gives no errno: the
+// offset alone, since no errno is 0. The message is "I/O error 536870912".
+inline constexpr int32_t ErrorWriteTookNothing = OwnErrorOffset;
 
 // The error number for errno `error` after `call` failed.
 //   ENOENT (Open)                     2 when the directory part of `path` is a directory,
@@ -30,6 +33,9 @@ inline constexpr int32_t OwnErrorOffset = 0x20000000;
 //   EWOULDBLOCK, EAGAIN (Lock)        32
 //   ENOSPC, EDQUOT                    112
 //   anything else                     OwnErrorOffset + error, for example EIO -> 0x20000005
+//                                     EPIPE (a pipe whose reader has gone) -> 0x20000020 and
+//                                     EFBIG (the file size limit) -> 0x2000001B; never 109,
+//                                     which a read takes for the end of the file
 // `path` is looked at only for ENOENT at Open, with one stat() of its directory part (the
 // working directory when it has no '/'); it may be nullptr otherwise, and ENOENT without a
 // path gives 2. The result is never 0.

@@ -1,7 +1,8 @@
-// The text files' calls on the Windows file interface. Each call is made once, with the flags
-// the program was designed on, and a failure is left for GetLastError: the system's own error
-// numbers become the I/O codes unchanged (2 file not found, 3 path not found, 5 access denied,
-// 32 sharing violation, 109 broken pipe, 112 disk full).
+// The file calls on the Windows file interface. Each is one system call: files are opened with
+// read sharing only (others may read an open file, never write it), created with
+// CREATE_ALWAYS (new or emptied), and the system's own error numbers are the results
+// unchanged (2 file not found, 3 path not found, 5 access denied, 32 sharing violation,
+// 109 broken pipe, 112 disk full).
 
 #include <cstdint>
 
@@ -12,70 +13,86 @@ namespace curves::platform {
 
 namespace {
 
-// INVALID_HANDLE_VALUE is the pointer-sized -1, so it converts to InvalidHandle and back.
+// A failed call that left no error number: bit 29 is the bit of numbers that no system call
+// gives, so it stays apart from all of them.
+constexpr int32_t ErrorWithoutNumber = 0x20000000;
+
+int32_t LastError() {
+  DWORD error = ::GetLastError();
+  return error != 0 ? static_cast<int32_t>(error) : ErrorWithoutNumber;
+}
+
+// INVALID_HANDLE_VALUE is the pointer-sized -1, so it converts to NoHandle and back.
 HANDLE ToNative(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle FromNative(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 
-DWORD NativeAccess(Access access) {
-  return access == Access::GenericWrite ? GENERIC_WRITE : GENERIC_READ;
+int32_t Open(const char* path, DWORD access, DWORD disposition, Handle* handle) {
+  HANDLE opened = ::CreateFileA(path, access, FILE_SHARE_READ, nullptr, disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  *handle = FromNative(opened);
+  return opened == INVALID_HANDLE_VALUE ? LastError() : 0;
 }
 
-// Others may read the file while it is open, never write it.
-DWORD NativeShare(Share) { return FILE_SHARE_READ; }
+// Nothing to prepare: a closed standard handle is never handed out again to a file.
+void NativePrepareProcess() {}
 
-DWORD NativeDisposition(Disposition disposition) {
-  return disposition == Disposition::CreateAlways ? CREATE_ALWAYS : OPEN_EXISTING;
+int32_t NativeOpenToRead(const char* path, Handle* handle) {
+  return Open(path, GENERIC_READ, OPEN_EXISTING, handle);
 }
 
-Handle NativeCreateFile(const char* path, Access access, Share share, Disposition disposition) {
-  return FromNative(::CreateFileA(path, NativeAccess(access), NativeShare(share), nullptr,
-                                  NativeDisposition(disposition), FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
+int32_t NativeCreateToWrite(const char* path, Handle* handle) {
+  return Open(path, GENERIC_WRITE, CREATE_ALWAYS, handle);
 }
 
-bool NativeReadFile(Handle handle, unsigned char* buffer, int32_t size, int32_t* got) {
+int32_t NativeRead(Handle handle, unsigned char* buffer, int32_t size, int32_t* got) {
   DWORD read = 0;
   BOOL ok = ::ReadFile(ToNative(handle), buffer, static_cast<DWORD>(size), &read, nullptr);
-  *got = static_cast<int32_t>(read);
-  return ok != FALSE;
+  *got = ok != FALSE ? static_cast<int32_t>(read) : 0;
+  return ok != FALSE ? 0 : LastError();
 }
 
-// The count the system reports as written is not looked at: only a failure is acted on.
-bool NativeWriteFile(Handle handle, const unsigned char* bytes, int32_t count) {
+// A synchronous write of a disk file takes all its bytes or fails; the count the system
+// reports as written is not looked at.
+int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
   DWORD written = 0;
-  return ::WriteFile(ToNative(handle), bytes, static_cast<DWORD>(count), &written, nullptr) !=
-         FALSE;
+  BOOL ok = ::WriteFile(ToNative(handle), bytes, static_cast<DWORD>(count), &written, nullptr);
+  return ok != FALSE ? 0 : LastError();
 }
 
-bool NativeCloseHandle(Handle handle) { return ::CloseHandle(ToNative(handle)) != FALSE; }
+int32_t NativeClose(Handle handle) {
+  return ::CloseHandle(ToNative(handle)) != FALSE ? 0 : LastError();
+}
 
 // A remote file counts as a disk file: only a character device hands each line over at its end.
-FileType NativeGetFileType(Handle handle) {
+FileKind NativeKindOf(Handle handle) {
   switch (::GetFileType(ToNative(handle))) {
     case FILE_TYPE_CHAR:
-      return FileType::Char;
+      return FileKind::Character;
     case FILE_TYPE_DISK:
     case FILE_TYPE_REMOTE:
-      return FileType::Disk;
+      return FileKind::Disk;
     case FILE_TYPE_PIPE:
-      return FileType::Pipe;
+      return FileKind::Pipe;
     default:
-      return FileType::Unknown;
+      return FileKind::Unknown;
   }
 }
 
-Handle NativeGetStdHandle() { return FromNative(::GetStdHandle(STD_OUTPUT_HANDLE)); }
-
-int32_t NativeGetLastError() { return static_cast<int32_t>(::GetLastError()); }
+int32_t NativeStandardOutput(Handle* handle) {
+  HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  *handle = FromNative(output);
+  return output == INVALID_HANDLE_VALUE ? LastError() : 0;
+}
 
 constexpr FileCalls WindowsFileCalls = {
-    .CreateFileA = NativeCreateFile,
-    .ReadFile = NativeReadFile,
-    .WriteFile = NativeWriteFile,
-    .CloseHandle = NativeCloseHandle,
-    .GetFileType = NativeGetFileType,
-    .GetStdHandle = NativeGetStdHandle,
-    .GetLastError = NativeGetLastError,
+    .PrepareProcess = NativePrepareProcess,
+    .OpenToRead = NativeOpenToRead,
+    .CreateToWrite = NativeCreateToWrite,
+    .Read = NativeRead,
+    .Write = NativeWrite,
+    .Close = NativeClose,
+    .KindOf = NativeKindOf,
+    .StandardOutput = NativeStandardOutput,
 };
 
 }  // namespace

@@ -1,0 +1,137 @@
+// Faults of the system under the real program (Linux build): standard output closed at start,
+// a disk that fills with a short write, a write that takes nothing, the file size limit, and a
+// lock that fails on a result file the run would have created. Each must end with status 1 and
+// the report, keep the result files finished before it, leave the one being written with whole
+// 128-byte blocks of its content, and leave later ones as they were.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "Process.h"
+#include "Target.h"
+
+namespace curves::end_to_end {
+namespace {
+
+const char* const ResultNames[] = {"CSTAT.txt", "FD1.txt", "FD2.txt", "FD3.txt"};
+
+// 20 points: FD1 holds 983 bytes, so its blocks end at 128, 256, ..., 896.
+std::string Sample() {
+  std::string text = "20\r\n";
+  for (int i = 1; i <= 20; ++i) text += std::to_string(i * 37 % 1000) + ".5 " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+std::string Reference() {
+  std::string text;
+  for (int j = 1; j <= 1000; ++j) text += std::to_string(j) + " " + std::to_string(j % 9) + "\r\n";
+  return text;
+}
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    target_ = AvailableTargets().front();
+    ResetDataDirectory(target_);
+    WriteFileBytes(Path("VeltoOutC.txt"), Sample());
+    WriteFileBytes(Path("VeltoOutB.txt"), Reference());
+    ProcessResult clean = target_.Run();
+    ASSERT_EQ(clean.exitStatus, 0);
+    for (const char* name : ResultNames) {
+      clean_.push_back(ReadFileBytes(Path(name)));
+      WriteFileBytes(Path(name), std::string("of an earlier run: ") + name);
+    }
+  }
+  void TearDown() override { CleanUp(target_); }
+  std::string Path(const std::string& name) const { return target_.dataDir + name; }
+
+  ProcessResult Run(const std::string& fault, const RunOptions& options = {}) const {
+    std::vector<std::string> environment = target_.environment;
+    if (!fault.empty()) {
+      environment.push_back(std::string("LD_PRELOAD=") + CURVES_WRITE_FAULTS);
+      environment.push_back("CURVES_FAULT=" + fault);
+      // An instrumented build wants its runtime first; the fault library does not mind.
+      environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    }
+    return RunProcess(target_.command, target_.workDir, environment, options);
+  }
+
+  void ExpectReport(const ProcessResult& result, const std::string& message) const {
+    EXPECT_EQ(result.signal, 0) << "ended by a signal, without a report";
+    EXPECT_EQ(result.exitStatus, 1);
+    std::regex report("Exception EInOutError in module " + target_.moduleName +
+                      " at [0-9A-F]{8,}\\.\n" + message + "\r\n");
+    EXPECT_TRUE(std::regex_match(result.standardOutput, report)) << result.standardOutput;
+  }
+
+  // Result file `failed` (0..3) was open at the failure and holds `blocks` whole blocks of its
+  // content; those before it are complete and those after it as an earlier run left them.
+  void ExpectFiles(int failed, std::size_t blocks) const {
+    for (int k = 0; k < 4; ++k) {
+      std::string now = ReadFileBytes(Path(ResultNames[k]));
+      const std::string& done = clean_[static_cast<std::size_t>(k)];
+      if (k < failed) {
+        EXPECT_EQ(now, done) << ResultNames[k];
+      } else if (k == failed) {
+        EXPECT_EQ(now, done.substr(0, 128 * blocks)) << ResultNames[k];
+      } else {
+        EXPECT_EQ(now, std::string("of an earlier run: ") + ResultNames[k]) << ResultNames[k];
+      }
+      EXPECT_EQ(now.find("Exception"), std::string::npos) << "the report landed in " << ResultNames[k];
+    }
+  }
+
+  Target target_;
+  std::vector<std::string> clean_;
+};
+
+// Write 1 is the statistics file's, at its close; writes 2, 3, ... are FD1's blocks.
+TEST_F(FaultTest, ShortWriteThenFullDiskLeavesOnlyWholeBlocks) {
+  ExpectReport(Run("short:3"), "I/O error 112\\.");
+  ExpectFiles(1, 1);
+}
+
+TEST_F(FaultTest, WriteThatTakesNothingFailsInsteadOfHanging) {
+  RunOptions options;
+  options.timeoutSeconds = 20;
+  ExpectReport(Run("zero:3", options), "I/O error 536870912\\.");
+  ExpectFiles(1, 1);
+}
+
+// The limit falls inside FD1's fifth block: that write takes part of it, the next one fails.
+TEST_F(FaultTest, FileSizeLimitFailsTheWriteInsteadOfEndingTheProcess) {
+  RunOptions options;
+  options.fileSizeLimit = 4 * 128 + 88;
+  ExpectReport(Run("", options), "I/O error 536870939\\.");
+  ExpectFiles(1, 4);
+}
+
+// Without care the first file opened would take descriptor 1 and receive the report.
+TEST_F(FaultTest, StandardOutputClosedKeepsTheReportOutOfTheResultFiles) {
+  RunOptions options;
+  options.closeStandardOutput = true;
+  options.fileSizeLimit = 4 * 128 + 88;
+  ProcessResult result = Run("", options);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exitStatus, 1);
+  ExpectFiles(1, 4);
+}
+
+TEST_F(FaultTest, FailedLockLeavesNoNewFileAndAnOldOneAsItWas) {
+  for (bool existed : {true, false}) {
+    if (!existed) RemoveTree(Path("FD2.txt"));
+    ExpectReport(Run("flock:FD2.txt"), "I/O error 32\\.");
+    if (existed) {
+      EXPECT_EQ(ReadFileBytes(Path("FD2.txt")), "of an earlier run: FD2.txt");
+    } else {
+      EXPECT_FALSE(PathExists(Path("FD2.txt"))) << "a file the run could not take was left";
+    }
+    EXPECT_EQ(ReadFileBytes(Path("FD1.txt")), clean_[1]);
+  }
+}
+
+}  // namespace
+}  // namespace curves::end_to_end

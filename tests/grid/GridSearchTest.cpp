@@ -1,0 +1,173 @@
+#include "grid/GridSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace curves {
+namespace {
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+using Column = std::vector<double>;  // GridX[1..1000] as [0..999]
+
+// The oracle: the scan itself, from j = 1 up while x > GridX[j] and j < 1000.
+int32_t ScanUpward(const Column& grid, double x) {
+  int32_t j = 1;
+  while (x > grid[static_cast<std::size_t>(j - 1)] && j < GridSearchSize) ++j;
+  return j;
+}
+
+int32_t Searched(const Column& grid, double x) {
+  RunningMaximum running;
+  BuildRunningMaximum(std::span<const double, GridSearchSize>(grid.data(), GridSearchSize),
+                      running);
+  return UpwardScanIndex(running, x);
+}
+
+TEST(GridSearchTest, ExamplesOnSmallShapes) {
+  Column ascending(GridSearchSize);
+  for (int i = 0; i < GridSearchSize; ++i) ascending[static_cast<std::size_t>(i)] = i + 1;
+  Column dip = ascending;
+  dip[1] = 5.0;  // 1, 5, 3, 4, 5, 6, ...: index 3 and 4 lie below the maximum so far
+  Column descending(GridSearchSize);
+  for (int i = 0; i < GridSearchSize; ++i) descending[static_cast<std::size_t>(i)] = 1000 - i;
+  Column constant(GridSearchSize, 7.0);
+  Column zeros(GridSearchSize, 0.0);
+  for (int i = 0; i < GridSearchSize; i += 2) zeros[static_cast<std::size_t>(i)] = -0.0;
+  zeros[GridSearchSize - 1] = 1.0;
+  Column infinite = ascending;
+  infinite[0] = -Inf;
+  infinite[500] = Inf;
+
+  struct Case {
+    const Column* grid;
+    double x;
+    int32_t index;
+  };
+  const Case cases[] = {
+      {&ascending, 2.5, 3},      {&ascending, 2.0, 2},     {&ascending, 0.0, 1},
+      {&ascending, 1.0, 1},      {&ascending, 999.5, 1000}, {&ascending, 5000.0, 1000},
+      {&ascending, Inf, 1000},   {&ascending, -Inf, 1},    {&dip, 3.0, 2},
+      {&dip, 5.5, 6},            {&descending, 500.0, 1},  {&descending, 1001.0, 1000},
+      {&constant, 7.0, 1},       {&constant, 7.5, 1000},   {&zeros, 0.0, 1},
+      {&zeros, -0.0, 1},         {&zeros, 0.5, 1000},      {&infinite, -Inf, 1},
+      {&infinite, 600.0, 501},   {&infinite, Inf, 501},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ScanUpward(*c.grid, c.x), c.index) << c.x;  // the table itself is right
+    EXPECT_EQ(Searched(*c.grid, c.x), c.index) << c.x;
+  }
+}
+
+// Grids of every shape the reader can deliver, each with a pool of queries around its values.
+class Shapes {
+ public:
+  explicit Shapes(uint64_t seed) : random_(seed) {}
+
+  Column Next(int shape) {
+    Column grid(GridSearchSize);
+    std::uniform_real_distribution<double> spread(-1e6, 1e6);
+    for (double& g : grid) g = spread(random_);
+    switch (shape % 8) {
+      case 0:  // ascending
+        std::sort(grid.begin(), grid.end());
+        break;
+      case 1:  // ascending with runs of ties
+        std::sort(grid.begin(), grid.end());
+        for (std::size_t i = 1; i < grid.size(); ++i) {
+          if (random_() % 3 == 0) grid[i] = grid[i - 1];
+        }
+        break;
+      case 2:  // unordered
+        break;
+      case 3:  // descending
+        std::sort(grid.begin(), grid.end(), [](double a, double b) { return a > b; });
+        break;
+      case 4:  // constant
+        std::fill(grid.begin(), grid.end(), grid[0]);
+        break;
+      case 5:  // mostly ascending with dips and jumps
+        std::sort(grid.begin(), grid.end());
+        for (int n = 0; n < 20; ++n) grid[Pick(grid.size())] = spread(random_);
+        break;
+      case 6:  // few distinct values, zeros of both signs among them
+        for (double& g : grid) {
+          const double values[] = {-0.0, 0.0, 1.0, -1.0, 2.5};
+          g = values[random_() % 5];
+        }
+        if (random_() % 2 == 0) std::sort(grid.begin(), grid.end());
+        break;
+      case 7:  // infinities at random places of an ascending grid
+        std::sort(grid.begin(), grid.end());
+        for (int n = 0; n < 3; ++n) grid[Pick(grid.size())] = (random_() & 1) ? Inf : -Inf;
+        break;
+    }
+    return grid;
+  }
+
+  // Grid values, their neighbours, midpoints of adjacent values, zeros, infinities and values
+  // at random across and beyond the grid's span.
+  double Query(const Column& grid) {
+    const std::size_t i = Pick(grid.size());
+    const double g = grid[i];
+    switch (random_() % 8) {
+      case 0:
+      case 1:
+        return g;
+      case 2:
+        return std::nextafter(g, Inf);
+      case 3:
+        return std::nextafter(g, -Inf);
+      case 4:
+        return i + 1 < grid.size() ? (g + grid[i + 1]) * 0.5 : g;
+      case 5: {
+        const double specials[] = {0.0, -0.0, Inf, -Inf, 2e6, -2e6};
+        return specials[random_() % 6];
+      }
+      default:
+        return std::uniform_real_distribution<double>(-1.2e6, 1.2e6)(random_);
+    }
+  }
+
+ private:
+  std::size_t Pick(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
+
+  std::mt19937_64 random_;
+};
+
+#if CURVES_LONG_TESTS
+constexpr int GridCount = 4000;
+#else
+constexpr int GridCount = 400;
+#endif
+constexpr int QueriesPerGrid = 5000;
+
+TEST(GridSearchTest, SameIndexAsTheScanOnEveryGridShape) {
+  Shapes shapes(20261220);
+  int failures = 0;
+  for (int n = 0; n < GridCount && failures < 10; ++n) {
+    const Column grid = shapes.Next(n);
+    RunningMaximum running;
+    BuildRunningMaximum(std::span<const double, GridSearchSize>(grid.data(), GridSearchSize),
+                        running);
+    for (int q = 0; q < QueriesPerGrid; ++q) {
+      const double x = shapes.Query(grid);
+      if (std::isnan(x)) continue;  // inf - inf in a midpoint; never a query in a run
+      const int32_t expected = ScanUpward(grid, x);
+      const int32_t actual = UpwardScanIndex(running, x);
+      if (actual != expected && ++failures <= 10) {
+        ADD_FAILURE() << "grid shape " << n % 8 << ", x = " << x << ": searched " << actual
+                      << ", scan " << expected;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace curves
