@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "runtime/Errors.h"
@@ -59,6 +60,10 @@ TEST_F(GridLookupTest, InterpolationRoundsEachStepToExtendedAndOnceMoreAtTheEnd)
   for (int32_t j = 1; j <= GridSize; ++j) {
     Store.GridX[j] = 3.0 * (j - 1);
     Store.GridY[j] = 0.1 + (j - 1);
+  }
+  if (LDBL_MANT_DIG != 64) {
+    GTEST_SKIP() << "the expected values are computed in long double, which is the extended "
+                    "format only on x86";
   }
   int differsFromReal64Steps = 0;
   for (int i = 1; i < 3000; ++i) {

@@ -81,7 +81,7 @@ TEST_F(StatisticsTest, TwoPointsGiveTheirDistanceOverRootTwo) {
   EXPECT_TRUE(Store.Mean.SameBits(Extended(2.5)));
   EXPECT_TRUE(Store.SquareSum.SameBits(Extended(4.5)));
   long double expected = 3.0L / std::sqrt(2.0L);
-  EXPECT_NEAR(static_cast<double>(Store.StdDev.ToRaw() - expected), 0.0, 1e-18);
+  EXPECT_NEAR(static_cast<double>(ToLongDouble(Store.StdDev) - expected), 0.0, 1e-18);
   EXPECT_TRUE(Store.StdDev.SameBits(Sqrt(Extended(4.5))));
 }
 

@@ -44,8 +44,8 @@ struct Outcome {
 // The value, hidden from the compiler, so that arithmetic on it runs on the unit at run time and
 // is not folded while compiling.
 inline Extended Opaque(Extended value) {
-  volatile Extended::Raw raw = value.ToRaw();
-  return Extended::FromRaw(raw);
+  asm volatile("" : "+m"(value));  // whatever the backend's representation
+  return value;
 }
 
 // `b` is not used by Sqrt.
