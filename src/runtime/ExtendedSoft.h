@@ -333,13 +333,21 @@ struct SoftBackendOf {
     return RoundPack(sign, exponent, m);
   }
 
-  // A NaN operand: the x87 unit returns it made quiet; of two, the one of the larger
-  // significand (the first on a tie of significands, as observed on the unit).
+  // A NaN operand: the x87 unit returns it made quiet. Of two NaNs it takes a quiet one over a
+  // signalling one, else the larger significand, and on equal significands the positive one
+  // (as the tests observe on the unit).
   static Raw PropagateNaN(Raw a, Raw b) {
     const bool aNaN = IsNaN(a), bNaN = IsNaN(b);
     Raw r = a;
     if (aNaN && bNaN) {
-      r = (b.significand | QuietBit) > (a.significand | QuietBit) ? b : a;
+      const bool aQuiet = (a.significand & QuietBit) != 0, bQuiet = (b.significand & QuietBit) != 0;
+      if (aQuiet != bQuiet) {
+        r = aQuiet ? a : b;
+      } else if (a.significand != b.significand) {
+        r = a.significand > b.significand ? a : b;
+      } else {
+        r = Sign(a) ? b : a;
+      }
     } else if (bNaN) {
       r = b;
     }
