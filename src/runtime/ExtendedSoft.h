@@ -75,20 +75,21 @@ struct SoftBackendOf {
   // Exact: every 64-bit real is an extended one.
   static constexpr Raw FromDouble(double value) {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
-    const uint16_t sign = SignField((bits >> 63) != 0);
     const uint32_t e = static_cast<uint32_t>(bits >> 52) & 0x7FFu;
+    if (e - 1 < 0x7FE) [[likely]] {  // normal: the fraction moves up under the integer bit
+      return {IntegerBit | (bits << 11),
+              static_cast<uint16_t>(((bits >> 48) & 0x8000u) | (e + (Bias - 1023)))};
+    }
+    const uint16_t sign = SignField((bits >> 63) != 0);
     const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
     if (e == 0x7FF) {  // an infinity, or a NaN (made quiet, as the unit loads it)
       return {IntegerBit | (fraction << 11) | (fraction != 0 ? QuietBit : 0),
               static_cast<uint16_t>(sign | MaxExponent)};
     }
-    if (e == 0) {
-      if (fraction == 0) return {0, sign};
-      const int shift = std::countl_zero(fraction);  // 12 or more
-      return {fraction << shift,
-              static_cast<uint16_t>(sign | (Bias - 1022 - (shift - 11)))};
-    }
-    return {IntegerBit | (fraction << 11), static_cast<uint16_t>(sign | (e - 1023 + Bias))};
+    // A zero, or a subnormal, which is a normal extended value.
+    if (fraction == 0) return {0, sign};
+    const int shift = std::countl_zero(fraction);  // 12 or more
+    return {fraction << shift, static_cast<uint16_t>(sign | (Bias - 1022 - (shift - 11)))};
   }
   static constexpr Raw FromFloat(float value) { return FromDouble(static_cast<double>(value)); }
   static constexpr Raw FromInt64(int64_t value) {
@@ -154,22 +155,32 @@ struct SoftBackendOf {
 
   // ---- Comparisons -------------------------------------------------------------------------
   // Exact; false with a NaN operand (the caller raises first). +0 and -0 are equal.
+  // Without a branch on the operands: a value's bits map to an unsigned key in the order of the
+  // values (a negative value's bits all inverted, a positive one's sign bit set), where only the
+  // two zeros, -0 below +0, need setting equal.
   static constexpr bool Equal(Raw a, Raw b) {
     if (IsNaN(a) || IsNaN(b)) return false;
-    return (a.significand == b.significand && a.signExponent == b.signExponent) ||
-           (IsZero(a) && IsZero(b));
+    return (a.significand == b.significand && a.signExponent == b.signExponent) || BothZero(a, b);
   }
   static constexpr bool Less(Raw a, Raw b) {
     if (IsNaN(a) || IsNaN(b)) return false;
-    const bool sa = Sign(a), sb = Sign(b);
-    if (sa != sb) return sa && !(IsZero(a) && IsZero(b));
-    // Canonical encodings order as (exponent, significand) within one sign.
-    const bool magnitudeLess =
-        Exponent(a) < Exponent(b) || (Exponent(a) == Exponent(b) && a.significand < b.significand);
-    const bool magnitudeEqual = Exponent(a) == Exponent(b) && a.significand == b.significand;
-    return sa ? !magnitudeLess && !magnitudeEqual : magnitudeLess;
+    if (((a.signExponent | b.signExponent) & 0x8000u) == 0) [[likely]] {
+      // Both positive (zeros too): the bits order as the values.
+      return a.signExponent < b.signExponent ||
+             (a.signExponent == b.signExponent && a.significand < b.significand);
+    }
+    const Key x = KeyOf(a), y = KeyOf(b);
+    return (x.hi < y.hi || (x.hi == y.hi && x.lo < y.lo)) && !BothZero(a, b);
   }
-  static constexpr bool LessEqual(Raw a, Raw b) { return Less(a, b) || Equal(a, b); }
+  static constexpr bool LessEqual(Raw a, Raw b) {
+    if (IsNaN(a) || IsNaN(b)) return false;
+    if (((a.signExponent | b.signExponent) & 0x8000u) == 0) [[likely]] {
+      return a.signExponent < b.signExponent ||
+             (a.signExponent == b.signExponent && a.significand <= b.significand);
+    }
+    const Key x = KeyOf(a), y = KeyOf(b);
+    return x.hi < y.hi || (x.hi == y.hi && x.lo <= y.lo) || BothZero(a, b);
+  }
 
   // ---- Arithmetic --------------------------------------------------------------------------
   static Raw Add(Raw a, Raw b) { return AddSigned(a, b, Sign(b)); }
@@ -254,6 +265,19 @@ struct SoftBackendOf {
   }
 
  private:
+  struct Key {
+    uint32_t hi;
+    uint64_t lo;
+  };
+  static constexpr Key KeyOf(Raw a) {
+    const uint64_t negative = uint64_t{0} - (a.signExponent >> 15);  // all ones or none
+    return {static_cast<uint32_t>(a.signExponent ^ (0x8000u | (negative & 0x7FFFu))),
+            a.significand ^ negative};
+  }
+  static constexpr bool BothZero(Raw a, Raw b) {
+    return ((a.significand | b.significand) == 0) & (((a.signExponent | b.signExponent) & 0x7FFF) == 0);
+  }
+
   // A finite nonzero value as m * 2^(exponent - Bias - 63) with the leading bit of m at 63; the
   // exponent of a subnormal falls below 1.
   struct Unpacked {
