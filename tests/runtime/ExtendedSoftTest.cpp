@@ -16,6 +16,7 @@
 
 #include "RandomExtended.h"
 #include "runtime/Extended.h"
+#include "support/ExtendedBits.h"
 #include "support/ExtendedPrint.h"
 #include "support/MpfrOracle.h"
 
@@ -428,8 +429,7 @@ struct MpfrBackend {
 
  private:
   static Extended ToExtended(Raw a) {
-    return Extended::FromFields((a.signExponent & 0x8000) != 0, a.signExponent & 0x7FFF,
-                                a.significand);
+    return testing::Bits((a.signExponent & 0x8000) != 0, a.signExponent & 0x7FFF, a.significand);
   }
   static Raw FromExtended(Extended e) {
     return {e.Significand(), static_cast<uint16_t>((e.SignBit() ? 0x8000 : 0) | e.BiasedExponent())};
@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(AllOps, SoftVsMpfrTest, ::testing::ValuesIn(AllOps),
 #else
 
 TEST(SoftVsMpfrTest, RandomHardOperandsGiveTheCorrectlyRoundedBits) {
-  GTEST_SKIP() << "MPFR was not found for this build: the oracle comparisons are not built";
+  GTEST_SKIP() << testing::MpfrMissing;
 }
 
 #endif

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ExtendedOutcome.h"
+#include "support/ExtendedOutcome.h"
 #include "RandomExtended.h"
 #include "runtime/Errors.h"
 
