@@ -14,6 +14,8 @@
 
 namespace curves {
 
+// The operations are always inline, so that the check of a result, and so the failure address
+// it records, lies in the statement that used it, whichever backend computes it.
 class Extended {
  public:
   using Backend = ExtendedBackend;
@@ -21,10 +23,11 @@ class Extended {
 
   Extended() = default;  // trivial, like a built-in real; static storage starts at +0
   // Widening is exact and needs no check.
-  constexpr Extended(double value) : raw_(value) {}
-  constexpr Extended(float value) : raw_(value) {}
-  constexpr Extended(int32_t value) : raw_(value) {}
-  static constexpr Extended FromInt64(int64_t value) { return FromRaw(static_cast<Raw>(value)); }
+  constexpr Extended(double value) : raw_(Backend::FromDouble(value)) {}
+  constexpr Extended(float value) : raw_(Backend::FromFloat(value)) {}
+  constexpr Extended(int32_t value) : raw_(Backend::FromInt32(value)) {}
+  // Exact too: 64 bits fit the significand.
+  static constexpr Extended FromInt64(int64_t value) { return FromRaw(Backend::FromInt64(value)); }
   static constexpr Extended FromRaw(Raw raw) {
     Extended e;
     e.raw_ = raw;
@@ -36,6 +39,7 @@ class Extended {
         static_cast<uint16_t>((sign ? 0x8000u : 0u) | (exponent & 0x7FFFu)), significand));
   }
 
+  // The backend's own representation (a `long double` only with the x87 backend).
   constexpr Raw ToRaw() const { return raw_; }
   bool SignBit() const { return (Backend::SignAndExponent(raw_) & 0x8000u) != 0; }
   uint16_t BiasedExponent() const {
@@ -46,35 +50,47 @@ class Extended {
   bool IsNaN() const { return Backend::IsNaN(raw_); }
   bool IsInf() const { return Backend::IsInf(raw_); }
   bool IsFinite() const { return Backend::IsFinite(raw_); }
-  bool IsZero() const { return raw_ == 0; }
+  bool IsZero() const { return Backend::IsZero(raw_); }
 
   // Sign changes are exact and never fault.
-  Extended operator-() const { return FromRaw(-raw_); }
+  Extended operator-() const { return FromRaw(Backend::Negate(raw_)); }
   Extended Abs() const { return SignBit() ? -*this : *this; }
 
-  friend Extended operator+(Extended a, Extended b) {
+  [[gnu::always_inline]] friend Extended operator+(Extended a, Extended b) {
     return Checked(FloatOp::Add, a, b, Backend::Add(a.raw_, b.raw_));
   }
-  friend Extended operator-(Extended a, Extended b) {
+  [[gnu::always_inline]] friend Extended operator-(Extended a, Extended b) {
     return Checked(FloatOp::Sub, a, b, Backend::Sub(a.raw_, b.raw_));
   }
-  friend Extended operator*(Extended a, Extended b) {
+  [[gnu::always_inline]] friend Extended operator*(Extended a, Extended b) {
     return Checked(FloatOp::Mul, a, b, Backend::Mul(a.raw_, b.raw_));
   }
-  friend Extended operator/(Extended a, Extended b) {
+  [[gnu::always_inline]] friend Extended operator/(Extended a, Extended b) {
     return Checked(FloatOp::Div, a, b, Backend::Div(a.raw_, b.raw_));
   }
-  friend Extended Sqrt(Extended a) {
+  [[gnu::always_inline]] friend Extended Sqrt(Extended a) {
     return Checked(FloatOp::Sqrt, a, a, Backend::Sqrt(a.raw_));
   }
 
   // Exact comparisons; an unordered pair is an invalid operation.
-  friend bool operator<(Extended a, Extended b) { return Ordered(a, b), a.raw_ < b.raw_; }
-  friend bool operator>(Extended a, Extended b) { return Ordered(a, b), a.raw_ > b.raw_; }
-  friend bool operator<=(Extended a, Extended b) { return Ordered(a, b), a.raw_ <= b.raw_; }
-  friend bool operator>=(Extended a, Extended b) { return Ordered(a, b), a.raw_ >= b.raw_; }
-  friend bool operator==(Extended a, Extended b) { return Ordered(a, b), a.raw_ == b.raw_; }
-  friend bool operator!=(Extended a, Extended b) { return Ordered(a, b), a.raw_ != b.raw_; }
+  [[gnu::always_inline]] friend bool operator<(Extended a, Extended b) {
+    return Ordered(a, b), Backend::Less(a.raw_, b.raw_);
+  }
+  [[gnu::always_inline]] friend bool operator>(Extended a, Extended b) {
+    return Ordered(a, b), Backend::Less(b.raw_, a.raw_);
+  }
+  [[gnu::always_inline]] friend bool operator<=(Extended a, Extended b) {
+    return Ordered(a, b), Backend::LessEqual(a.raw_, b.raw_);
+  }
+  [[gnu::always_inline]] friend bool operator>=(Extended a, Extended b) {
+    return Ordered(a, b), Backend::LessEqual(b.raw_, a.raw_);
+  }
+  [[gnu::always_inline]] friend bool operator==(Extended a, Extended b) {
+    return Ordered(a, b), Backend::Equal(a.raw_, b.raw_);
+  }
+  [[gnu::always_inline]] friend bool operator!=(Extended a, Extended b) {
+    return Ordered(a, b), !Backend::Equal(a.raw_, b.raw_);
+  }
 
   // Bit-for-bit identity (tells -0 from +0 and compares NaNs); for tests and tables.
   bool SameBits(Extended other) const {
@@ -83,16 +99,16 @@ class Extended {
   }
 
  private:
-  static Extended Checked(FloatOp op, Extended a, Extended b, Raw result) {
+  [[gnu::always_inline]] static Extended Checked(FloatOp op, Extended a, Extended b, Raw result) {
     // A finite result is never a fault; only the rare rest is classified out of line.
     if (!Backend::IsFinite(result)) [[unlikely]] {
-      CheckFloatResult(op, Backend::IsNaN(a.raw_), Backend::IsFinite(a.raw_), a.raw_ == 0,
-                       Backend::IsNaN(b.raw_), Backend::IsFinite(b.raw_), b.raw_ == 0,
+      CheckFloatResult(op, Backend::IsNaN(a.raw_), Backend::IsFinite(a.raw_), Backend::IsZero(a.raw_),
+                       Backend::IsNaN(b.raw_), Backend::IsFinite(b.raw_), Backend::IsZero(b.raw_),
                        Backend::IsNaN(result));
     }
     return FromRaw(result);
   }
-  static void Ordered(Extended a, Extended b) {
+  [[gnu::always_inline]] static void Ordered(Extended a, Extended b) {
     if (Backend::IsNaN(a.raw_) || Backend::IsNaN(b.raw_)) [[unlikely]] {
       RaiseUnorderedCompare();
     }

@@ -17,6 +17,7 @@ namespace curves {
 
 struct X87Backend {
   using Raw = long double;
+  static constexpr const char* Name = "x87";
 
   static Raw Add(Raw a, Raw b) { return a + b; }
   static Raw Sub(Raw a, Raw b) { return a - b; }
@@ -26,6 +27,20 @@ struct X87Backend {
 
   // The store rounds once, from the 64-bit significand to 53, to nearest.
   static double ToReal64(Raw a) { return static_cast<double>(a); }
+  // An integral value of magnitude below 2^63 (a fraction would be cut off).
+  static int64_t ToInt64(Raw a) { return static_cast<int64_t>(a); }
+
+  // Exact widenings.
+  static constexpr Raw FromDouble(double value) { return value; }
+  static constexpr Raw FromFloat(float value) { return value; }
+  static constexpr Raw FromInt32(int32_t value) { return value; }
+  static constexpr Raw FromInt64(int64_t value) { return static_cast<Raw>(value); }
+
+  static Raw Negate(Raw a) { return -a; }
+  static bool IsZero(Raw a) { return a == 0; }
+  static bool Less(Raw a, Raw b) { return a < b; }
+  static bool LessEqual(Raw a, Raw b) { return a <= b; }
+  static bool Equal(Raw a, Raw b) { return a == b; }
 
   static bool IsNaN(Raw a) { return __builtin_isnan(a); }
   static bool IsInf(Raw a) { return __builtin_isinf(a); }

@@ -4,6 +4,7 @@
 // steps that detect overflow. These are inline so that a fault's address lies in the statement
 // that used them.
 
+#include <cmath>
 #include <cstdint>
 
 #include "runtime/Extended.h"
@@ -12,13 +13,16 @@
 
 namespace curves {
 
+#if CURVES_EXTENDED_X87
 // The unit's control setting loaded at start-up; see the backend for its bits.
 inline constexpr uint16_t DefaultControlWord = ExtendedBackend::DefaultControlWord;
+#endif
 
-// Clears every fault flag and pending fault, empties the x87 register stack, and loads
-// DefaultControlWord (64-bit precision, to nearest, faults masked: detection is in software).
-// Also sets the SSE unit to round to nearest with gradual underflow. Called at start-up and
-// again before a failure is reported.
+// With the x87 backend: clears every fault flag and pending fault, empties the x87 register
+// stack, and loads DefaultControlWord (64-bit precision, to nearest, faults masked: detection
+// is in software), and sets the SSE unit to round to nearest with gradual underflow. The
+// software backend needs no unit set up, and this does nothing. Called at start-up and again
+// before a failure is reported.
 void InitNumericEnvironment();
 
 // Rounds twice when the value came from an operation: once to 64 bits there, once to 53 here.
@@ -26,7 +30,7 @@ void InitNumericEnvironment();
 // value below the normal range becomes subnormal or zero.
 inline double NarrowToReal64(Extended value) {
   double narrowed = Extended::Backend::ToReal64(value.ToRaw());
-  if (__builtin_isinf(narrowed) && value.IsFinite()) [[unlikely]] RaiseFloatOverflow();
+  if (std::isinf(narrowed) && value.IsFinite()) [[unlikely]] RaiseFloatOverflow();
   return narrowed;
 }
 
@@ -42,7 +46,7 @@ inline int64_t RoundToInt64(Extended value) {
     // ties to even, and 2^63 itself is even; the difference is then exact.
     Extended rounded = (magnitude + two63) - two63;
     if (rounded < two63) {
-      int64_t r = static_cast<int64_t>(rounded.ToRaw());
+      int64_t r = Extended::Backend::ToInt64(rounded.ToRaw());
       return value.SignBit() ? -r : r;
     }
     if (value.SignBit()) return INT64_MIN;  // -2^63 after rounding

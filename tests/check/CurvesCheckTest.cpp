@@ -123,12 +123,14 @@ std::vector<std::string> Listing(const std::string& directory) {
   return names;
 }
 
-// The checker of a target's build, started as that target starts its curves.
+// The checker of a target's build, started as that target starts its curves: it lies in check/
+// beside the curves of the same build.
 std::vector<std::string> CheckCommand(const Target& target) {
-  if (target.platform == Platform::Wine) {
-    return target.UnderWine({std::string(CURVES_WINDOWS_BUILD) + "/src/check/curves-check.exe"});
-  }
-  return {CURVES_CHECK_PROGRAM};
+  std::vector<std::string> command = target.command;
+  std::filesystem::path program = command.back();
+  const std::string name = target.platform == Platform::Wine ? "curves-check.exe" : "curves-check";
+  command.back() = (program.parent_path() / "check" / name).string();
+  return command;
 }
 
 // How the checker names the input files: as the run opens them.

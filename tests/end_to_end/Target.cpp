@@ -36,6 +36,16 @@ Target WineTarget(const std::string& windowsBuild) {
   return wine;
 }
 
+// The ARM64 build's curves under qemu-user: a Linux program like the native one, with the same
+// fixed directory (NORV/ under the working directory, or the configured one).
+Target Arm64Target(const std::string& arm64Build) {
+  Target arm64;
+  arm64.name = "Arm64";
+  arm64.command = {CURVES_QEMU_AARCH64, "-L", CURVES_ARM64_SYSROOT, arm64Build + "/src/curves"};
+  arm64.moduleName = "curves";
+  return arm64;
+}
+
 // Makes the prefix on the first Wine case of this process (later calls see it ready at once).
 void PrepareWine(const Target& target) {
   static bool prepared = false;
@@ -72,10 +82,18 @@ std::vector<Target> AvailableTargets() {
   if (std::string windowsBuild = CURVES_WINDOWS_BUILD; !windowsBuild.empty()) {
     targets.push_back(WineTarget(windowsBuild));
   }
+  if (std::string arm64Build = CURVES_ARM64_BUILD; !arm64Build.empty()) {
+    targets.push_back(Arm64Target(arm64Build));
+  }
   return targets;
 }
 
 void ResetDataDirectory(Target& target) {
+  if (target.platform == Platform::Native && !PathExists(target.command.back())) {
+    throw std::runtime_error(target.name + ": " + target.command.back() +
+                             " is missing: build it first" +
+                             (target.name == "Arm64" ? " (cmake --workflow --preset arm64)" : ""));
+  }
   if (target.platform == Platform::Wine) {
     PrepareWine(target);
     // One C:\NORV\ for every test program that runs this Windows build, in any build tree.

@@ -40,7 +40,8 @@ struct Target {
 inline void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 // The targets this test program was configured with: the native build always and first, the
-// Windows build when the build was configured with CURVES_WINDOWS_BUILD.
+// Windows build when the build was configured with CURVES_WINDOWS_BUILD, the ARM64 build (run
+// under qemu-user) with CURVES_ARM64_BUILD.
 std::vector<Target> AvailableTargets();
 
 // A fresh, empty fixed directory for one test (the old one and everything in it removed). Throws

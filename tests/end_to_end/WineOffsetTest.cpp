@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -26,8 +27,10 @@ std::string Output(const std::string& command) {
 
 TEST(WineOffsetTest, OffsetPlusImageBaseResolvesToTheFailingFunction) {
   std::vector<Target> targets = AvailableTargets();
-  if (targets.size() < 2) GTEST_SKIP() << "no Windows build configured (CURVES_WINDOWS_BUILD)";
-  Target target = targets[1];
+  auto wine = std::find_if(targets.begin(), targets.end(),
+                           [](const Target& t) { return t.platform == Platform::Wine; });
+  if (wine == targets.end()) GTEST_SKIP() << "no Windows build configured (CURVES_WINDOWS_BUILD)";
+  Target target = *wine;
   ResetDataDirectory(target);
   ProcessResult result = target.Run();  // the sample file is missing
   CleanUp(target);

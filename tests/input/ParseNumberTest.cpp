@@ -230,6 +230,8 @@ TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) {
     }
   }
 }
+#else
+TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) { GTEST_SKIP() << testing::MpfrMissing; }
 #endif
 
 }  // namespace

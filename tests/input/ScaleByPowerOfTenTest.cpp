@@ -6,15 +6,14 @@
 
 #include "input/PowerTables.h"
 #include "runtime/Errors.h"
+#include "support/ExtendedBits.h"
 #include "support/ExtendedPrint.h"
 #include "support/MpfrOracle.h"
 
 namespace curves {
 namespace {
 
-Extended Fields(bool sign, uint16_t exponent, uint64_t significand) {
-  return Extended::FromFields(sign, exponent, significand);
-}
+using testing::Bits;
 
 #define EXPECT_SAME_BITS(expected, actual) \
   EXPECT_PRED2([](Extended a, Extended b) { return a.SameBits(b); }, expected, actual)
@@ -55,7 +54,7 @@ TEST(ScaleByPowerOfTen, MatchesThreeRoundedStepsOnRandomOperands) {
   testing::MpNumber m;
   int failures = 0;
   for (int trial = 0; trial < Trials && failures < 5; ++trial) {
-    Extended value = Fields(false, 0x3FFF, random() | 0x8000000000000000u);  // [1, 2)
+    Extended value = Bits(false, 0x3FFF, random() | 0x8000000000000000u);  // [1, 2)
     int32_t e = exponents(random);
     testing::SetFromExtended(m.get(), value);
     testing::ScaleInThreeSteps(m.get(), e);
@@ -71,20 +70,23 @@ TEST(ScaleByPowerOfTen, MatchesThreeRoundedStepsOnRandomOperands) {
 
 #else
 TEST(PowerTables, EveryEntryIsTheNearestExtendedPowerOfTen) {
-  GTEST_SKIP() << "MPFR was not found; the table oracle cannot run";
+  GTEST_SKIP() << testing::MpfrMissing;
+}
+TEST(ScaleByPowerOfTen, MatchesThreeRoundedStepsOnRandomOperands) {
+  GTEST_SKIP() << testing::MpfrMissing;
 }
 #endif
 
 TEST(ScaleByPowerOfTen, ZeroExponentReturnsTheOperandUnchanged) {
-  const Extended operands[] = {Fields(true, 0, 0), Fields(false, 0x7FFF, 0xC000000000000000u),
-                               Fields(false, 0, 1), Fields(false, 0x4000, 0xFFFFFFFFFFFFFFFFu)};
+  const Extended operands[] = {Bits(true, 0, 0), Bits(false, 0x7FFF, 0xC000000000000000u),
+                               Bits(false, 0, 1), Bits(false, 0x4000, 0xFFFFFFFFFFFFFFFFu)};
   for (Extended m : operands) EXPECT_SAME_BITS(m, ScaleByPowerOfTen(m, 0));
 }
 
 TEST(ScaleByPowerOfTen, LimitsGiveInfinityOrZeroWhateverTheMantissa) {
-  const Extended plusInf = Fields(false, 0x7FFF, 0x8000000000000000u);
-  const Extended plusZero = Fields(false, 0, 0);
-  const Extended mantissas[] = {Extended(0), Fields(true, 0, 0), Extended(1), Extended(-7)};
+  const Extended plusInf = Bits(false, 0x7FFF, 0x8000000000000000u);
+  const Extended plusZero = Bits(false, 0, 0);
+  const Extended mantissas[] = {Extended(0), Bits(true, 0, 0), Extended(1), Extended(-7)};
   for (Extended m : mantissas) {
     EXPECT_SAME_BITS(plusInf, ScaleByPowerOfTen(m, 5120));
     EXPECT_SAME_BITS(plusInf, ScaleByPowerOfTen(m, INT32_MAX));
@@ -93,7 +95,7 @@ TEST(ScaleByPowerOfTen, LimitsGiveInfinityOrZeroWhateverTheMantissa) {
   }
   // Just inside the limits the tables are used: 0 stays a zero of its sign, 1 underflows to
   // zero without a fault, and a product beyond the extended range overflows.
-  EXPECT_SAME_BITS(Fields(true, 0, 0), ScaleByPowerOfTen(Fields(true, 0, 0), 5119));
+  EXPECT_SAME_BITS(Bits(true, 0, 0), ScaleByPowerOfTen(Bits(true, 0, 0), 5119));
   EXPECT_SAME_BITS(plusZero, ScaleByPowerOfTen(Extended(1), -5119));
   EXPECT_THROW(ScaleByPowerOfTen(Extended(1), 5119), EOverflow);
 }

@@ -185,7 +185,10 @@ TEST(RealFormOracleTest, PowersAndShortFractions) {
 
 #else
 
-TEST(RealFormOracleTest, AgainstMpfr) { GTEST_SKIP() << "MPFR was not found for this build"; }
+TEST(RealFormOracleTest, OracleFollowsTheWorkedTraces) { GTEST_SKIP() << testing::MpfrMissing; }
+TEST(RealFormOracleTest, RandomReal64Values) { GTEST_SKIP() << testing::MpfrMissing; }
+TEST(RealFormOracleTest, RandomExtendedValues) { GTEST_SKIP() << testing::MpfrMissing; }
+TEST(RealFormOracleTest, PowersAndShortFractions) { GTEST_SKIP() << testing::MpfrMissing; }
 
 #endif
 

@@ -114,6 +114,10 @@ TEST(ExecutablePath, NamesTheRunningProgram) {
   char path[ModulePathCapacity];
   ExecutablePath(path, ModulePathCapacity);
   EXPECT_STREQ(FileNameOf(path), "test_platform");
+#ifdef CURVES_TEST_UNDER_QEMU
+  GTEST_SKIP() << "under qemu-user, readlink of /proc/self/exe names the program but stat of it "
+                  "finds the emulator: the inodes cannot agree";
+#endif
   EXPECT_EQ(InodeOf(path), InodeOf("/proc/self/exe"));
 }
 

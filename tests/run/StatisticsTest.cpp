@@ -83,7 +83,7 @@ TEST_F(StatisticsTest, TwoPointsGiveTheirDistanceOverRootTwo) {
   EXPECT_TRUE(store.Mean.SameBits(Extended(2.5)));
   EXPECT_TRUE(store.SquareSum.SameBits(Extended(4.5)));
   long double expected = 3.0L / std::sqrt(2.0L);
-  EXPECT_NEAR(static_cast<double>(store.StdDev.ToRaw() - expected), 0.0, 1e-18);
+  EXPECT_NEAR(static_cast<double>(ToLongDouble(store.StdDev) - expected), 0.0, 1e-18);
   EXPECT_TRUE(store.StdDev.SameBits(Sqrt(Extended(4.5))));
 }
 

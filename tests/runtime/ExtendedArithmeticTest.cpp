@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ExtendedOutcome.h"
+#include "support/ExtendedOutcome.h"
 #include "RandomExtended.h"
 #include "support/ExtendedPrint.h"
 #include "support/MpfrOracle.h"
@@ -15,6 +15,7 @@
 namespace curves {
 namespace {
 
+using testing::Bits;
 using testing::Fault;
 using testing::IntegerBit;
 using testing::MaxFiniteExponent;
@@ -22,9 +23,6 @@ using testing::OpName;
 using testing::Outcome;
 using testing::RandomExtended;
 
-Extended Bits(uint16_t exponent, uint64_t significand) {
-  return Extended::FromFields(false, exponent, significand);
-}
 
 std::string Show(Extended value) { return ::testing::PrintToString(value); }
 
@@ -32,11 +30,11 @@ std::string Show(Extended value) { return ::testing::PrintToString(value); }
 // subnormal range, and the unit keeps all 64 bits.
 TEST(ExtendedArithmeticTest, HalfwayResultsGoToTheEvenNeighbour) {
   const Extended one = 1.0;
-  const Extended oneUp = Bits(0x3FFF, IntegerBit | 1);        // 1 + 2^-63
-  const Extended halfUlp = Bits(0x3FFF - 64, IntegerBit);     // 2^-64
-  const Extended aboveHalfUlp = Bits(0x3FFF - 64, IntegerBit | 1);
-  const Extended smallest = Bits(0, 1);                       // 2^-16445
-  const Extended onePlus2e32 = Bits(0x3FFF, IntegerBit | uint64_t{1} << 31);
+  const Extended oneUp = Bits(false, 0x3FFF, IntegerBit | 1);        // 1 + 2^-63
+  const Extended halfUlp = Bits(false, 0x3FFF - 64, IntegerBit);     // 2^-64
+  const Extended aboveHalfUlp = Bits(false, 0x3FFF - 64, IntegerBit | 1);
+  const Extended smallest = Bits(false, 0, 1);                       // 2^-16445
+  const Extended onePlus2e32 = Bits(false, 0x3FFF, IntegerBit | uint64_t{1} << 31);
   struct Case {
     const char* what;
     FloatOp op;
@@ -45,20 +43,20 @@ TEST(ExtendedArithmeticTest, HalfwayResultsGoToTheEvenNeighbour) {
   const Case cases[] = {
       {"1 + 2^-64: down to 1", FloatOp::Add, one, halfUlp, one},
       {"(1 + 2^-63) + 2^-64: up to 1 + 2^-62", FloatOp::Add, oneUp, halfUlp,
-       Bits(0x3FFF, IntegerBit | 2)},
+       Bits(false, 0x3FFF, IntegerBit | 2)},
       {"1 + just above 2^-64: up", FloatOp::Add, one, aboveHalfUlp, oneUp},
       {"(1 + 2^-63) - 2^-64: down to 1", FloatOp::Sub, oneUp, halfUlp, one},
       {"2 - 2^-64: up to 2, not to the odd 2 - 2^-63", FloatOp::Sub, 2.0, halfUlp, 2.0},
-      {"1 + 2^-60 keeps the 2^-60", FloatOp::Add, one, Bits(0x3FFF - 60, IntegerBit),
-       Bits(0x3FFF, IntegerBit | 8)},
+      {"1 + 2^-60 keeps the 2^-60", FloatOp::Add, one, Bits(false, 0x3FFF - 60, IntegerBit),
+       Bits(false, 0x3FFF, IntegerBit | 8)},
       {"(1 + 2^-32)^2 = 1 + 2^-31 + 2^-64: down", FloatOp::Mul, onePlus2e32, onePlus2e32,
-       Bits(0x3FFF, IntegerBit | uint64_t{1} << 32)},
-      {"3 * 2^-16445 / 2: a subnormal tie, up to 2", FloatOp::Div, Bits(0, 3), 2.0, Bits(0, 2)},
-      {"5 * 2^-16445 / 2: a subnormal tie, down to 2", FloatOp::Div, Bits(0, 5), 2.0, Bits(0, 2)},
-      {"2^-16445 / 2: to +0", FloatOp::Div, smallest, 2.0, Bits(0, 0)},
-      {"-2^-16445 / 2: to -0", FloatOp::Div, -smallest, 2.0, -Bits(0, 0)},
+       Bits(false, 0x3FFF, IntegerBit | uint64_t{1} << 32)},
+      {"3 * 2^-16445 / 2: a subnormal tie, up to 2", FloatOp::Div, Bits(false, 0, 3), 2.0, Bits(false, 0, 2)},
+      {"5 * 2^-16445 / 2: a subnormal tie, down to 2", FloatOp::Div, Bits(false, 0, 5), 2.0, Bits(false, 0, 2)},
+      {"2^-16445 / 2: to +0", FloatOp::Div, smallest, 2.0, Bits(false, 0, 0)},
+      {"-2^-16445 / 2: to -0", FloatOp::Div, -smallest, 2.0, -Bits(false, 0, 0)},
       {"2^-16445 * 0.75: up to 2^-16445", FloatOp::Mul, smallest, 0.75, smallest},
-      {"sqrt(2): rounded, not a tie", FloatOp::Sqrt, 2.0, 2.0, Bits(0x3FFF, 0xB504F333F9DE6484)},
+      {"sqrt(2): rounded, not a tie", FloatOp::Sqrt, 2.0, 2.0, Bits(false, 0x3FFF, 0xB504F333F9DE6484)},
   };
   for (const Case& c : cases) {
     Outcome got = testing::RunOp(c.op, c.a, c.b);
@@ -135,22 +133,22 @@ void CheckAgainstOracle(FloatOp op, Extended a, Extended b, MismatchLog& log) {
 // Both signs of the values where rounding, range and special cases meet.
 std::vector<Extended> EdgeOperands() {
   const Extended magnitudes[] = {
-      Bits(0, 0),
-      Bits(0, 1), Bits(0, 2), Bits(0, 3),                                 // smallest subnormals
-      Bits(0, ~IntegerBit),                                               // largest subnormal
-      Bits(1, IntegerBit), Bits(1, IntegerBit | 1), Bits(2, IntegerBit),  // smallest normals
-      Bits(0x1FFF, IntegerBit),   // 2^-8192: its square is subnormal
-      Bits(0x3FFE, ~uint64_t{0}), // largest below 1
-      Bits(0x3FFE, IntegerBit), Bits(0x3FFF, IntegerBit), Bits(0x3FFF, IntegerBit | 1),
-      Bits(0x3FFF, 0xC000000000000000), Bits(0x4000, IntegerBit), Bits(0x4000, 0xC000000000000000),
+      Bits(false, 0, 0),
+      Bits(false, 0, 1), Bits(false, 0, 2), Bits(false, 0, 3),                                 // smallest subnormals
+      Bits(false, 0, ~IntegerBit),                                               // largest subnormal
+      Bits(false, 1, IntegerBit), Bits(false, 1, IntegerBit | 1), Bits(false, 2, IntegerBit),  // smallest normals
+      Bits(false, 0x1FFF, IntegerBit),   // 2^-8192: its square is subnormal
+      Bits(false, 0x3FFE, ~uint64_t{0}), // largest below 1
+      Bits(false, 0x3FFE, IntegerBit), Bits(false, 0x3FFF, IntegerBit), Bits(false, 0x3FFF, IntegerBit | 1),
+      Bits(false, 0x3FFF, 0xC000000000000000), Bits(false, 0x4000, IntegerBit), Bits(false, 0x4000, 0xC000000000000000),
       Extended(0.1), Extended(10.0), Extended(1.0 / 3.0),
-      Bits(0x403E, IntegerBit),   // 2^63
-      Bits(0x5FFE, IntegerBit),   // 2^8191: its square is finite
-      Bits(0x5FFF, IntegerBit),   // 2^8192: its square overflows
+      Bits(false, 0x403E, IntegerBit),   // 2^63
+      Bits(false, 0x5FFE, IntegerBit),   // 2^8191: its square is finite
+      Bits(false, 0x5FFF, IntegerBit),   // 2^8192: its square overflows
       Extended(DBL_TRUE_MIN), Extended(DBL_MIN), Extended(DBL_MAX),
-      Bits(0x7FFD, ~uint64_t{0}), Bits(0x7FFE, IntegerBit), Bits(0x7FFE, ~uint64_t{1}),
-      Bits(MaxFiniteExponent, ~uint64_t{0}),                             // largest finite
-      Bits(0x7FFF, IntegerBit),                                          // infinity
+      Bits(false, 0x7FFD, ~uint64_t{0}), Bits(false, 0x7FFE, IntegerBit), Bits(false, 0x7FFE, ~uint64_t{1}),
+      Bits(false, MaxFiniteExponent, ~uint64_t{0}),                             // largest finite
+      Bits(false, 0x7FFF, IntegerBit),                                          // infinity
   };
   std::vector<Extended> edges;
   for (Extended m : magnitudes) {
@@ -282,9 +280,9 @@ TEST(ExtendedOracleTest, ComparisonsAreExact) {
 
 #else
 
-TEST(ExtendedOracleTest, NeedsMpfr) {
-  GTEST_SKIP() << "MPFR was not found: no oracle for the extended arithmetic";
-}
+TEST(ExtendedOracleTest, EveryPairOfEdgeOperands) { GTEST_SKIP() << testing::MpfrMissing; }
+TEST(ExtendedRandomTest, AgreesWithTheOracleBitForBit) { GTEST_SKIP() << testing::MpfrMissing; }
+TEST(ExtendedOracleTest, ComparisonsAreExact) { GTEST_SKIP() << testing::MpfrMissing; }
 
 #endif  // CURVES_HAVE_MPFR
 

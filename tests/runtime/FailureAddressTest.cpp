@@ -16,16 +16,16 @@ namespace {
 // at run time inside its own function. The store after each call keeps it from being a tail
 // call, which would leave the return address in the caller.
 volatile int32_t LargestInt = INT32_MAX;
-volatile long double One = 1.0L;
-volatile long double ZeroRaw = 0.0L;
-volatile long double NaNRaw = __builtin_nanl("");
+volatile double One = 1.0;
+volatile double ZeroRaw = 0.0;
+volatile double NaNRaw = __builtin_nan("");
 volatile int32_t IntSink;
 volatile bool BoolSink;
 volatile double RealSink;
 volatile int64_t Int64Sink;
 Extended ExtendedSink;
 
-Extended Load(const volatile long double& raw) { return Extended::FromRaw(raw); }
+Extended Load(const volatile double& raw) { return Extended(raw); }
 
 [[gnu::noinline]] void FailingCheckIo() {
   CheckIo();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ExtendedOutcome.h"
+#include "support/ExtendedOutcome.h"
 #include "RandomExtended.h"
 #include "runtime/Extended.h"
 #include "support/ExtendedPrint.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "ExtendedOutcome.h"
+#include "support/ExtendedOutcome.h"
 #include "RandomExtended.h"
 #include "runtime/Errors.h"
 #include "runtime/NumericEnvironment.h"
@@ -66,13 +66,11 @@ TEST(NarrowToReal64Test, RangeEndsInfinitiesAndSubnormals) {
        IntegerBit | 3u << 10), false, 1.0 + 0x1p-51},
   };
   for (const NarrowCase& c : cases) {
-    bool overflowed = false;
-    double got = 0;
-    try {
-      got = NarrowToReal64(testing::Opaque(c.value));
-    } catch (const EOverflow& e) {
-      overflowed = true;
-      EXPECT_NE(e.Address(), nullptr) << c.what;
+    const auto outcome = testing::Run([&] { return NarrowToReal64(testing::Opaque(c.value)); });
+    const bool overflowed = outcome.fault == testing::Fault::Overflow;
+    const double got = outcome.value;
+    if (overflowed) {
+      EXPECT_NE(outcome.address, nullptr) << c.what;
     }
     EXPECT_EQ(overflowed, c.overflows) << c.what;
     if (!c.overflows) {
@@ -163,12 +161,8 @@ TEST(NarrowToReal64Test, AgreesWithTheOracleBitForBit) {
   for (int i = 0; i < testing::RandomCases; ++i) {
     Extended value = RandomValue(random);
     Narrowed expected = OracleNarrow(value);
-    Narrowed got{false, 0};
-    try {
-      got.value = NarrowToReal64(value);
-    } catch (const EOverflow&) {
-      got.overflows = true;
-    }
+    const auto outcome = testing::Run([&] { return NarrowToReal64(value); });
+    const Narrowed got{outcome.fault == testing::Fault::Overflow, outcome.value};
     bool agrees = got.overflows == expected.overflows &&
                   (got.overflows || BitsOf(got.value) == BitsOf(expected.value));
     if (!agrees && ++mismatches <= testing::ReportedMismatches) {
@@ -181,9 +175,7 @@ TEST(NarrowToReal64Test, AgreesWithTheOracleBitForBit) {
 
 #else
 
-TEST(NarrowToReal64Test, NeedsMpfr) {
-  GTEST_SKIP() << "MPFR was not found: no oracle for the store into a 64-bit real";
-}
+TEST(NarrowToReal64Test, AgreesWithTheOracleBitForBit) { GTEST_SKIP() << testing::MpfrMissing; }
 
 #endif  // CURVES_HAVE_MPFR
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ExtendedOutcome.h"
+#include "support/ExtendedOutcome.h"
 #include "RandomExtended.h"
 #include "runtime/Errors.h"
 
@@ -14,7 +14,7 @@ namespace {
 using testing::IntegerBit;
 using testing::Opaque;
 
-#if defined(__x86_64__) || defined(__i386__)
+#if CURVES_EXTENDED_X87
 
 // The test's own access to the unit, to spoil the settings that InitNumericEnvironment restores.
 void LoadControlWord(uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
@@ -117,8 +117,15 @@ TEST(NumericEnvironmentTest, InitGivesTheSseUnitNearestRoundingAndGradualUnderfl
 
 #else
 
-TEST(NumericEnvironmentTest, NeedsAnX86Unit) {
-  GTEST_SKIP() << "the settings are checked through the x86 control registers";
+// The software backend sets up no unit: there is nothing to read back.
+TEST(NumericEnvironmentTest, InitRestoresPrecisionAndRoundingAfterAnyOtherSetting) {
+  GTEST_SKIP() << "the software extended backend has no x87 control word to set or read back";
+}
+TEST(NumericEnvironmentTest, InitClearsTheFaultFlags) {
+  GTEST_SKIP() << "the software extended backend keeps no fault flags";
+}
+TEST(NumericEnvironmentTest, InitGivesTheSseUnitNearestRoundingAndGradualUnderflow) {
+  GTEST_SKIP() << "with the software extended backend InitNumericEnvironment sets no unit";
 }
 
 #endif

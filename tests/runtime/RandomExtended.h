@@ -8,6 +8,7 @@
 #include <random>
 
 #include "runtime/Extended.h"
+#include "support/ExtendedBits.h"
 #include "support/ExtendedPrint.h"
 
 namespace curves::testing {
@@ -22,17 +23,6 @@ inline constexpr int RandomCases = 300'000;
 
 // Mismatches reported in full before the rest are only counted.
 inline constexpr int ReportedMismatches = 10;
-
-inline constexpr uint16_t MaxFiniteExponent = 0x7FFE;
-inline constexpr uint16_t ExponentOfOne = 0x3FFF;
-inline constexpr uint64_t IntegerBit = uint64_t{1} << 63;
-
-inline Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
-  return Extended::FromFields(sign, exponent, significand);
-}
-
-// Biased extended exponent of 2^k.
-constexpr uint16_t PowerOfTwo(int k) { return static_cast<uint16_t>(ExponentOfOne + k); }
 
 class RandomExtended {
  public:
@@ -75,7 +65,7 @@ class RandomExtended {
   // Canonical encoding: the integer bit follows the exponent field.
   static Extended Make(bool sign, uint16_t exponent, uint64_t significand) {
     significand = exponent == 0 ? significand & ~IntegerBit : significand | IntegerBit;
-    return Extended::FromFields(sign, exponent, significand);
+    return testing::Bits(sign, exponent, significand);
   }
 
  private:

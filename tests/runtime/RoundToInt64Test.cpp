@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ExtendedOutcome.h"
+#include "support/ExtendedOutcome.h"
 #include "RandomExtended.h"
 #include "runtime/Errors.h"
 #include "runtime/NumericEnvironment.h"
@@ -64,13 +64,11 @@ TEST(RoundToInt64Test, TiesGoToEvenAndTheRangeIsTestedAfterRounding) {
       {"NaN", Bits(true, 0x7FFF, 0xC000000000000000), true, 0},
   };
   for (const RoundCase& c : cases) {
-    bool invalid = false;
-    int64_t got = 0;
-    try {
-      got = RoundToInt64(testing::Opaque(c.value));
-    } catch (const EInvalidOp& e) {
-      invalid = true;
-      EXPECT_NE(e.Address(), nullptr) << c.what;
+    const auto outcome = testing::Run([&] { return RoundToInt64(testing::Opaque(c.value)); });
+    const bool invalid = outcome.fault == testing::Fault::InvalidOp;
+    const int64_t got = outcome.value;
+    if (invalid) {
+      EXPECT_NE(outcome.address, nullptr) << c.what;
     }
     EXPECT_EQ(invalid, c.invalid) << c.what;
     if (!c.invalid) {
@@ -117,13 +115,9 @@ TEST(RoundToInt64Test, AgreesWithTheOracle) {
     mpfr_rint(rounded, exact, MPFR_RNDN);
     const bool expectInvalid = mpfr_fits_intmax_p(rounded, MPFR_RNDN) == 0;
     const int64_t expected = expectInvalid ? 0 : mpfr_get_sj(rounded, MPFR_RNDN);
-    bool invalid = false;
-    int64_t got = 0;
-    try {
-      got = RoundToInt64(value);
-    } catch (const EInvalidOp&) {
-      invalid = true;
-    }
+    const auto outcome = testing::Run([&] { return RoundToInt64(value); });
+    const bool invalid = outcome.fault == testing::Fault::InvalidOp;
+    const int64_t got = outcome.value;
     if ((invalid != expectInvalid || got != expected) &&
         ++mismatches <= testing::ReportedMismatches) {
       ADD_FAILURE() << ::testing::PrintToString(value) << ": got "
@@ -136,9 +130,7 @@ TEST(RoundToInt64Test, AgreesWithTheOracle) {
 
 #else
 
-TEST(RoundToInt64Test, NeedsMpfr) {
-  GTEST_SKIP() << "MPFR was not found: no oracle for the rounding to integers";
-}
+TEST(RoundToInt64Test, AgreesWithTheOracle) { GTEST_SKIP() << testing::MpfrMissing; }
 
 #endif  // CURVES_HAVE_MPFR
 

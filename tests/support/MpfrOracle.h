@@ -81,3 +81,9 @@ void ScaleInThreeSteps(mpfr_ptr m, long e);
 }  // namespace curves::testing
 
 #endif  // CURVES_HAVE_MPFR
+
+namespace curves::testing {
+// Where MPFR was not found, every test that needs it is still listed, and skips with this reason.
+inline constexpr const char* MpfrMissing =
+    "MPFR was not found for this build (libmpfr-dev): no oracle to compare with";
+}  // namespace curves::testing

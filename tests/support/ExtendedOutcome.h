@@ -1,9 +1,10 @@
 #pragma once
-// One checked operation of the extended real run under a catch: its value, or the kind of the
-// error it raised and that error's failure address. Operands are hidden from the compiler, so
-// the unit computes every result.
+// The tests' one catch-and-classify helper: a step run under a catch gives its value, or the kind
+// of the error it raised and that error's failure address. Operands are hidden from the
+// compiler, so the backend computes every result at run time.
 
 #include <type_traits>
+#include <utility>
 
 #include "runtime/Errors.h"
 #include "runtime/Extended.h"
@@ -35,17 +36,20 @@ inline const char* OpName(FloatOp op) {
   return "?";
 }
 
-struct Outcome {
-  Extended value;  // meaningful only without a fault
+// What a step gave: an Extended, a 64-bit real, an integer...
+template <typename Value>
+struct OutcomeOf {
+  Value value{};  // meaningful only without a fault
   Fault fault = Fault::None;
   const void* address = nullptr;
 };
+using Outcome = OutcomeOf<Extended>;
 
 // The value, hidden from the compiler, so that arithmetic on it runs on the unit at run time and
 // is not folded while compiling.
 inline Extended Opaque(Extended value) {
-  volatile Extended::Raw raw = value.ToRaw();
-  return Extended::FromRaw(raw);
+  asm volatile("" : "+m"(value));  // whatever the backend's representation
+  return value;
 }
 
 // `b` is not used by Sqrt.
@@ -60,24 +64,26 @@ inline Extended Apply(FloatOp op, Extended a, Extended b) {
   return a;
 }
 
-// Runs `compute` (any callable giving an Extended or nothing) and records what it raised.
-template <typename Compute>
-Outcome Run(Compute compute) {
-  Outcome outcome{};
+// Runs `compute` (any callable giving a value or nothing; nothing counts as an Extended) and
+// records what it raised.
+template <typename Compute, typename Result = decltype(std::declval<Compute&>()())>
+auto Run(Compute compute) {
+  using Value = std::conditional_t<std::is_void_v<Result>, Extended, Result>;
+  OutcomeOf<Value> outcome{};
   try {
-    if constexpr (std::is_void_v<decltype(compute())>) {
+    if constexpr (std::is_void_v<Result>) {
       compute();
     } else {
       outcome.value = compute();
     }
   } catch (const EInvalidOp& e) {
-    outcome = {Extended{}, Fault::InvalidOp, e.Address()};
+    outcome = {Value{}, Fault::InvalidOp, e.Address()};
   } catch (const EZeroDivide& e) {
-    outcome = {Extended{}, Fault::ZeroDivide, e.Address()};
+    outcome = {Value{}, Fault::ZeroDivide, e.Address()};
   } catch (const EOverflow& e) {
-    outcome = {Extended{}, Fault::Overflow, e.Address()};
+    outcome = {Value{}, Fault::Overflow, e.Address()};
   } catch (const Exception& e) {
-    outcome = {Extended{}, Fault::Other, e.Address()};
+    outcome = {Value{}, Fault::Other, e.Address()};
   }
   return outcome;
 }

@@ -1,0 +1,23 @@
+#pragma once
+// The tests' one builder of an extended real from its bit fields, and the field values they
+// name. The builder takes the fields as given: a non-canonical encoding is built as it is.
+
+#include <cstdint>
+
+#include "runtime/Extended.h"
+
+namespace curves::testing {
+
+inline constexpr uint16_t MaxFiniteExponent = 0x7FFE;
+inline constexpr uint16_t ExponentOfOne = 0x3FFF;
+inline constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+
+// sign: 1 bit; exponent: biased, 15 bits; significand: 64 bits with the explicit integer bit.
+inline Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {
+  return Extended::FromFields(sign, exponent, significand);
+}
+
+// Biased extended exponent of 2^k.
+constexpr uint16_t PowerOfTwo(int k) { return static_cast<uint16_t>(ExponentOfOne + k); }
+
+}  // namespace curves::testing
