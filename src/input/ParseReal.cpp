@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "input/PowerTables.h"
 #include "input/ScaleByPowerOfTen.h"
 
 namespace curves {
@@ -20,6 +21,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 uint32_t DigitValue(char c) { return static_cast<uint32_t>(static_cast<unsigned char>(c)) - '0'; }
 
 RealParse Invalid(int32_t position) { return {Extended(0), position}; }
+
+// Mantissas of up to 19 digits are exact integers below 2^64.
+constexpr int32_t MaxExactDigits = 19;
+static_assert(UINT64_MAX / 10 >= 999'999'999'999'999'999u);
+// Exponents of up to 4 digits are below 10^4, far inside the scale step's limits (|E| >= 5120
+// is decided without the mantissa) even with 19 fraction digits taken off; longer ones, and
+// their saturation, are left to the general steps.
+constexpr int32_t MaxCommonExponentDigits = 4;
 
 // The mantissa m = m * 10 + d, each operation rounded to 64 bits, with the leading digits in a
 // 64-bit integer. Every integer below 2^64 is an extended value (64-bit significand), so while
@@ -52,11 +61,6 @@ class Mantissa {
   }
   Extended Value() const { return exact_ ? Widened(whole_) : value_; }
 
- private:
-  // The largest m with m * 10 + 9 <= 2^64 - 1: ((2^64 - 1) - 9) div 10.
-  static constexpr uint64_t LastExactBefore = (UINT64_MAX - 9) / 10;
-  static_assert(LastExactBefore == 1'844'674'407'370'955'160);
-
   // The integer as an extended value, exactly: normalised into the 64-bit significand.
   static Extended Widened(uint64_t n) {
     if (n == 0) return Extended(0);
@@ -64,6 +68,12 @@ class Mantissa {
     return Extended::FromFields(false, static_cast<uint16_t>(ExponentOfOne + 63 - shift),
                                 n << shift);
   }
+
+ private:
+  // The largest m with m * 10 + 9 <= 2^64 - 1: ((2^64 - 1) - 9) div 10.
+  static constexpr uint64_t LastExactBefore = (UINT64_MAX - 9) / 10;
+  static_assert(LastExactBefore == 1'844'674'407'370'955'160);
+
   static constexpr int ExponentOfOne = 16383;  // biased exponent field of [1, 2)
 
   uint64_t whole_ = 0;
@@ -71,9 +81,62 @@ class Mantissa {
   Extended value_ = Extended(0);  // used once the integer has been converted
 };
 
+// m * 10^e as ScaleByPowerOfTen gives it; a short scale takes its one table step inline.
+Extended Scale(Extended m, int32_t e) {
+  if (e == 0) return m;
+  if (e > -32 && e < 32) return powers::ScaleWithinFirstTable(m, e);
+  return ScaleByPowerOfTen(m, e);
+}
+
+// The common token: [sign] digits [. digits] [(E|e) [sign] digits], at most 19 mantissa digits
+// and at most 4 exponent digits, no spaces. Up to 19 digits every m * 10 + d stays below 10^19
+// < 2^64, so each rounded step of the digit loop is exact and m is the integer the digits
+// spell, converted once. False for any other token (valid or not), which the general steps
+// below take from its start.
+bool ParseCommonReal(const char* token, int32_t length, Extended& value) {
+  const char* p = token;
+  const char* const end = token + length;
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') {
+    if (++p == end) return false;  // a sign alone
+  }
+  const char* const digitsStart = p;
+  uint64_t whole = 0;
+  for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+  const char* integerEnd = p;
+  int32_t fractionDigits = 0;
+  if (p < end && *p == '.') {
+    const char* const fractionStart = ++p;
+    for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+    fractionDigits = static_cast<int32_t>(p - fractionStart);
+  }
+  // A wrapped integer is thrown away here: more than 19 digits go the general way.
+  if ((integerEnd - digitsStart) + fractionDigits > MaxExactDigits) return false;
+  int32_t exponent = 0;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    const bool exponentNegative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const char* const exponentStart = p;
+    for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) {
+      exponent = exponent * 10 + static_cast<int32_t>(d);
+    }
+    const auto exponentDigits = p - exponentStart;
+    if (exponentDigits == 0 || exponentDigits > MaxCommonExponentDigits) return false;
+    if (exponentNegative) exponent = -exponent;
+  }
+  if (p != end) return false;
+  value = Scale(Mantissa::Widened(whole), exponent - fractionDigits);
+  if (negative) value = -value;  // after the scale, so "-0" is a negative zero
+  return true;
+}
+
 }  // namespace
 
 RealParse ParseReal(const char* token, int32_t length) {
+  if (length > 0 && token[0] != ' ') {
+    if (Extended value; ParseCommonReal(token, length, value)) return {value, 0};
+  }
   int32_t i = 0;
   while (i < length && token[i] == ' ') ++i;
   if (i == length) return Invalid(length + 1);  // nothing to read

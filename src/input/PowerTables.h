@@ -89,4 +89,11 @@ inline Extended PowerValue(const PowerFields& p) {
   return Extended::FromFields(false, p.BiasedExponent, p.Significand);
 }
 
+// m * 10^e for 0 < |e| < 32, exactly as the scale step does it: there (|e| div 32) mod 16 and
+// |e| div 512 are both 0, so only the P(|e|) step applies, one product or quotient rounded.
+// For the callers' short scales, without the call and the table arithmetic.
+inline Extended ScaleWithinFirstTable(Extended m, int32_t e) {
+  return e < 0 ? m / PowerValue(T0[-e]) : m * PowerValue(T0[e]);
+}
+
 }  // namespace curves::powers
