@@ -6,6 +6,7 @@
 
 #include "input/PowerTables.h"
 #include "input/ScaleByPowerOfTen.h"
+#include "runtime/DecimalText.h"
 
 namespace curves {
 
@@ -21,16 +22,6 @@ constexpr uint64_t IntegerBit = 0x8000'0000'0000'0000u;
 
 // The digit groups below are built in the bytes of one 64-bit word, lowest byte first.
 static_assert(std::endian::native == std::endian::little);
-
-// "00", "01", ..., "99": the two characters of n, 0 <= n < 100, at 2n.
-constexpr std::array<char, 200> DigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int n = 0; n < 100; ++n) {
-    pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
-    pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
-  }
-  return pairs;
-}();
 
 // The 2 digits of n < 100.
 void PutTwo(char* out, uint32_t n) { std::memcpy(out, &DigitPairs[2 * n], 2); }
