@@ -1,5 +1,8 @@
 #include "input/TextReader.h"
 
+#include <bit>
+#include <cstring>
+
 #include "input/ParseNumber.h"
 #include "runtime/IoCheck.h"
 
@@ -127,6 +130,28 @@ int32_t ReadInteger(TextFile& file) {
 
 namespace {
 
+// The bytes are looked at eight at a time in the bytes of one word, lowest byte first.
+static_assert(std::endian::native == std::endian::little);
+
+// The index of the first byte below 33 in buffer[position .. end), or end. Eight bytes at a
+// time while the buffer holds them: (w - 0x21 in each byte) & ~w & 0x80 in each byte marks a
+// byte below 0x21, and the lowest mark is exact (a borrow only starts at a marked byte and
+// runs upward; a byte of 0x80 or more is never marked); the bytes before end only are read.
+int32_t TokenEnd(const unsigned char* buffer, int32_t position, int32_t end) {
+  constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
+  constexpr uint64_t FirstTokenByte = EachByte * (LastBlank + 1);
+  constexpr uint64_t HighBits = EachByte * 0x80;
+  while (end - position >= 8) {
+    uint64_t word;
+    std::memcpy(&word, buffer + position, sizeof word);
+    const uint64_t marks = (word - FirstTokenByte) & ~word & HighBits;
+    if (marks != 0) return position + std::countr_zero(marks) / 8;
+    position += 8;
+  }
+  while (position < end && buffer[position] > LastBlank) ++position;
+  return position;
+}
+
 // The token of a ReadReal when the buffer holds all of it and the byte that ends it: its
 // start and length, with the blanks before it and the token consumed exactly as SkipBlanks
 // and CollectToken would (the ending byte stays). False, with only the blanks consumed, when
@@ -143,7 +168,7 @@ bool TokenInBuffer(TextFile& file, int32_t& start, int32_t& length) {
   file.Position = position;
   if (position == end || buffer[position] == EndMarker) return false;
   const int32_t first = position;
-  while (position < end && buffer[position] > LastBlank) ++position;
+  position = TokenEnd(buffer, position, end);
   if (position == end || position - first > RealTokenLimit) return false;
   file.Position = position;
   start = first;

@@ -101,10 +101,8 @@ bool JoinShortText(TextFile& file, const char* text, int32_t length) {
   return true;
 }
 
-}  // namespace
-
-void WriteText(TextFile& file, const char* text, int32_t length) {
-  if (JoinShortText(file, text, length)) return;
+// The general steps, out of line so that the short case above keeps its call cheap.
+[[gnu::noinline]] void WriteAnyText(TextFile& file, const char* text, int32_t length) {
   if (!ReadyForWriting(file)) return;
   int32_t done = 0;
   for (;;) {
@@ -121,6 +119,13 @@ void WriteText(TextFile& file, const char* text, int32_t length) {
       return;
     }
   }
+}
+
+}  // namespace
+
+void WriteText(TextFile& file, const char* text, int32_t length) {
+  if (JoinShortText(file, text, length)) return;
+  WriteAnyText(file, text, length);
 }
 
 void WriteChar(TextFile& file, unsigned char byte) {
