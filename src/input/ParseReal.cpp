@@ -1,6 +1,7 @@
 #include "input/ParseNumber.h"
 
 #include <bit>
+#include <cstring>
 
 #include "input/PowerTables.h"
 #include "input/ScaleByPowerOfTen.h"
@@ -88,6 +89,43 @@ Extended Scale(Extended m, int32_t e) {
   return ScaleByPowerOfTen(m, e);
 }
 
+// The bytes are looked at eight at a time in the bytes of one word, lowest byte first.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr uint64_t PowersOfTen[9] = {1,         10,         100,         1'000,      10'000,
+                                     100'000,   1'000'000,  10'000'000,  100'000'000};
+
+// The run of digits at p (before end) added to `whole` digit by digit, whole * 10 + d each
+// (wrapping past 2^64, which the caller then discards); returns the byte after the run. While
+// eight bytes are left, a word at a time: a byte is a digit exactly when its high half is 3
+// and adding 6 leaves it 3, so the lowest byte failing that ends the run (a carry out of a
+// byte starts only at a byte of 0xFA or more, itself no digit, and runs upward); the n digits
+// before it, moved to the top of the word with zeros below (leading zeros), become their
+// value in three multiplications: pairs, then groups of four, then the eight.
+// Worth its constants only for long runs: the fraction's.
+const char* AddDigitRun(const char* p, const char* end, uint64_t& whole) {
+  constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
+  constexpr uint64_t HighHalves = EachByte * 0xF0;
+  constexpr uint64_t Zeros = EachByte * '0';
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const uint64_t other = ((word & HighHalves) ^ Zeros) | (((word + EachByte * 6) & HighHalves) ^ Zeros);
+    const int n = other == 0 ? 8 : std::countr_zero(other) / 8;
+    if (n == 0) return p;
+    uint64_t digits = (word - Zeros) << (8 * (8 - n));
+    digits = (digits * 10) + (digits >> 8);  // pairs in the odd bytes
+    digits = (((digits & 0x0000'00FF'0000'00FFu) * 0x000F'4240'0000'0064u) +
+              (((digits >> 16) & 0x0000'00FF'0000'00FFu) * 0x0000'2710'0000'0001u)) >>
+             32;
+    whole = whole * PowersOfTen[n] + digits;
+    p += n;
+    if (n < 8) return p;
+  }
+  for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+  return p;
+}
+
 // The common token: [sign] digits [. digits] [(E|e) [sign] digits], at most 19 mantissa digits
 // and at most 4 exponent digits, no spaces. Up to 19 digits every m * 10 + d stays below 10^19
 // < 2^64, so each rounded step of the digit loop is exact and m is the integer the digits
@@ -107,7 +145,7 @@ bool ParseCommonReal(const char* token, int32_t length, Extended& value) {
   int32_t fractionDigits = 0;
   if (p < end && *p == '.') {
     const char* const fractionStart = ++p;
-    for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+    p = AddDigitRun(p, end, whole);
     fractionDigits = static_cast<int32_t>(p - fractionStart);
   }
   // A wrapped integer is thrown away here: more than 19 digits go the general way.
