@@ -21,6 +21,20 @@ int FormatDecimal(int64_t value, char* out) {
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   int length = 0;
   if (value < 0) out[length++] = '-';
+  // The common short forms (indices and levels) by their digit count at once.
+  if (magnitude < 100) {
+    if (magnitude < 10) {
+      out[length] = static_cast<char>('0' + magnitude);
+      return length + 1;
+    }
+    std::memcpy(out + length, &DigitPairs[static_cast<std::size_t>(2 * magnitude)], 2);
+    return length + 2;
+  }
+  if (magnitude < 1000) {
+    out[length] = static_cast<char>('0' + magnitude / 100);
+    std::memcpy(out + length + 1, &DigitPairs[static_cast<std::size_t>(2 * (magnitude % 100))], 2);
+    return length + 3;
+  }
   length += DigitCount(magnitude);
   // From the last digit back, two at a time; an odd first digit alone.
   char* next = out + length;
