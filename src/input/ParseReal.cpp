@@ -171,10 +171,11 @@ bool ParseCommonReal(const char* token, int32_t length, Extended& value) {
 
 }  // namespace
 
-RealParse ParseReal(const char* token, int32_t length) {
-  if (length > 0 && token[0] != ' ') {
-    if (Extended value; ParseCommonReal(token, length, value)) return {value, 0};
-  }
+namespace {
+
+// Every token by the steps of the grammar, digit by digit; out of line, so that the common
+// token's path above keeps its call cheap.
+[[gnu::noinline]] RealParse ParseAnyReal(const char* token, int32_t length) {
   int32_t i = 0;
   while (i < length && token[i] == ' ') ++i;
   if (i == length) return Invalid(length + 1);  // nothing to read
@@ -216,6 +217,15 @@ RealParse ParseReal(const char* token, int32_t length) {
   Extended m = ScaleByPowerOfTen(mantissa.Value(), static_cast<int32_t>(exponent) - fractionDigits);
   if (negative) m = -m;  // after the scale, so "-0" is a negative zero
   return {m, 0};
+}
+
+}  // namespace
+
+RealParse ParseReal(const char* token, int32_t length) {
+  if (length > 0 && token[0] != ' ') {
+    if (Extended value; ParseCommonReal(token, length, value)) return {value, 0};
+  }
+  return ParseAnyReal(token, length);
 }
 
 }  // namespace curves
