@@ -164,7 +164,10 @@ bool ParseCommonReal(const char* token, int32_t length, Extended& value) {
     if (exponentNegative) exponent = -exponent;
   }
   if (p != end) return false;
-  value = Scale(Mantissa::Widened(whole), exponent - fractionDigits);
+  // Below 2^63 the integer converts as a signed one, exactly; above it by its fields.
+  const Extended m = whole <= uint64_t{INT64_MAX} ? Extended::FromInt64(static_cast<int64_t>(whole))
+                                                 : Mantissa::Widened(whole);
+  value = Scale(m, exponent - fractionDigits);
   if (negative) value = -value;  // after the scale, so "-0" is a negative zero
   return true;
 }
