@@ -36,9 +36,11 @@ void PutFour(char* out, uint32_t n) {
 // lowest byte), all at once: the halves n div 10^4 and n mod 10^4 go into 32-bit lanes, each
 // lane splits into two 16-bit lanes of hundreds, each of those into two bytes of tens. The
 // quotients are multiplications and shifts, exact in these ranges: (v * 10486) >> 20 is
-// v div 100 for v < 10^4 (checked for all of them by the tests through FormatReal's digits
-// and by a static check at the ends below), (v * 103) >> 10 is v div 10 for v < 100; no lane's
-// product reaches the next lane's bits that are kept.
+// v div 100 for v < 10^4, as 10486 / 2^20 exceeds 1/100 by less than 2.3 * 10^-7, so v times
+// that excess stays below 0.0023 while v / 100 lies at least 0.01 below the next integer; in
+// the same way (v * 103) >> 10 is v div 10 for v < 100 (excess below 0.06, gap 0.1). No
+// lane's product reaches the bits of the next lane that are kept; the static checks below
+// and the real-form tests cover the ends.
 constexpr uint64_t EightDigits(uint32_t n) {
   const uint64_t halves = uint64_t{n / 10'000} | (uint64_t{n % 10'000} << 32);
   const uint64_t hundreds = ((halves * 10'486) >> 20) & 0x0000'007F'0000'007Fu;
