@@ -33,8 +33,8 @@ TEST(ScaleByPowerOfTen, ShortScaleInlineIsTheSameStep) {
   for (int32_t e = -31; e <= 31; ++e) {
     if (e == 0) continue;
     for (int trial = 0; trial < 200; ++trial) {
-      Extended m = Fields(false, static_cast<uint16_t>(0x3FF0 + random() % 32),
-                          random() | 0x8000000000000000u);
+      Extended m = Bits(false, static_cast<uint16_t>(0x3FF0 + random() % 32),
+                        random() | 0x8000000000000000u);
       EXPECT_SAME_BITS(ScaleByPowerOfTen(m, e), powers::ScaleWithinFirstTable(m, e)) << e;
     }
   }
