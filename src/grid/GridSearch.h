@@ -17,9 +17,21 @@ namespace curves {
 
 inline constexpr int32_t GridSearchSize = 1000;
 
-// M[1..1000] as maximum[0..999]; built once after the grid is read.
+// Buckets of the index below: enough to leave one or two slots to each on an even grid.
+inline constexpr int32_t GridBucketCount = 1024;
+
+// M[1..1000] as maximum[0..999]; built once after the grid is read. With it an index that
+// narrows the bisection: the doubles mapped in order onto 64-bit keys (the zeros onto one),
+// the keys from M[1]'s to M[1000]'s cut into GridBucketCount buckets of 2^shift keys, and for
+// each bucket boundary b the first slot whose key lies at or above it. An x whose key falls
+// into bucket b finds its slot between the starts of b and b + 1: the slots before the one
+// lie below x, the slot at the other is not below it.
 struct RunningMaximum {
   double maximum[GridSearchSize];
+  uint64_t lowestKey;   // of M[1]
+  uint64_t highestKey;  // of M[1000]
+  int32_t bucketShift;
+  int16_t bucketStart[GridBucketCount + 1];  // slots 0..999
 };
 
 // M[j] = max(GridX[1..j]) for j = 1..1000.

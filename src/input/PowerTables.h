@@ -89,4 +89,21 @@ inline Extended PowerValue(const PowerFields& p) {
   return Extended::FromFields(false, p.BiasedExponent, p.Significand);
 }
 
+// P(0)..P(22) once more, as 64-bit reals: 10^n = 5^n * 2^n and 5^22 < 2^53, so each is exact
+// there and widens exactly to its T0 entry (the input tests compare every one bit for bit). A
+// short scale loads one of these instead of building the entry from its fields.
+inline constexpr double ExactPowersAsReal64[23] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+
+// m * 10^e for 0 < |e| < 32, exactly as the scale step does it: there (|e| div 32) mod 16 and
+// |e| div 512 are both 0, so only the P(|e|) step applies, one product or quotient rounded.
+// For the callers' short scales, without the call and the table arithmetic.
+inline Extended ScaleWithinFirstTable(Extended m, int32_t e) {
+  const int32_t n = e < 0 ? -e : e;
+  const Extended p = n < 23 ? Extended(ExactPowersAsReal64[n]) : PowerValue(T0[n]);
+  return e < 0 ? m / p : m * p;
+}
+
 }  // namespace curves::powers

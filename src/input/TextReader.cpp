@@ -1,5 +1,8 @@
 #include "input/TextReader.h"
 
+#include <bit>
+#include <cstring>
+
 #include "input/ParseNumber.h"
 #include "runtime/IoCheck.h"
 
@@ -125,7 +128,65 @@ int32_t ReadInteger(TextFile& file) {
   return parsed.value;
 }
 
+namespace {
+
+// The bytes are looked at eight at a time in the bytes of one word, lowest byte first.
+static_assert(std::endian::native == std::endian::little);
+
+// The index of the first byte below 33 in buffer[position .. end), or end. Eight bytes at a
+// time while the buffer holds them: (w - 0x21 in each byte) & ~w & 0x80 in each byte marks a
+// byte below 0x21, and the lowest mark is exact (a borrow only starts at a marked byte and
+// runs upward; a byte of 0x80 or more is never marked); the bytes before end only are read.
+int32_t TokenEnd(const unsigned char* buffer, int32_t position, int32_t end) {
+  constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
+  constexpr uint64_t FirstTokenByte = EachByte * (LastBlank + 1);
+  constexpr uint64_t HighBits = EachByte * 0x80;
+  while (end - position >= 8) {
+    uint64_t word;
+    std::memcpy(&word, buffer + position, sizeof word);
+    const uint64_t marks = (word - FirstTokenByte) & ~word & HighBits;
+    if (marks != 0) return position + std::countr_zero(marks) / 8;
+    position += 8;
+  }
+  while (position < end && buffer[position] > LastBlank) ++position;
+  return position;
+}
+
+// The token of a ReadReal when the buffer holds all of it and the byte that ends it: its
+// start and length, with the blanks before it and the token consumed exactly as SkipBlanks
+// and CollectToken would (the ending byte stays). False, with only the blanks consumed, when
+// it does not: a refill, the end of the data, or a run of more than 64 bytes takes the general
+// path. Position and end are held in locals over the bytes.
+bool TokenInBuffer(TextFile& file, int32_t& start, int32_t& length) {
+  if (file.Mode != FileMode::Input) return false;
+  const unsigned char* buffer = file.Buffer;
+  const int32_t end = file.End;
+  int32_t position = file.Position;
+  while (position < end && buffer[position] <= LastBlank && buffer[position] != EndMarker) {
+    ++position;
+  }
+  file.Position = position;
+  if (position == end || buffer[position] == EndMarker) return false;
+  const int32_t first = position;
+  position = TokenEnd(buffer, position, end);
+  if (position == end || position - first > RealTokenLimit) return false;
+  file.Position = position;
+  start = first;
+  length = position - first;
+  return true;
+}
+
+}  // namespace
+
 Extended ReadReal(TextFile& file) {
+  if (int32_t start = 0, length = 0; TokenInBuffer(file, start, length)) {
+    RealParse parsed = ParseReal(reinterpret_cast<const char*>(file.Buffer + start), length);
+    if (parsed.errorPosition != 0) {
+      LastIoCode = 106;
+      return Extended(0);
+    }
+    return parsed.value;
+  }
   char token[RealTokenLimit + 1];
   int32_t length = 0;
   TokenRun run = CollectToken(file, token, RealTokenLimit, length);
@@ -143,6 +204,24 @@ Extended ReadReal(TextFile& file) {
 }
 
 void ReadLine(TextFile& file) {
+  // Straight over the buffer while it lasts, up to a line end or the end marker; the bytes
+  // from there on take the general steps below.
+  if (file.Mode == FileMode::Input) {
+    const unsigned char* buffer = file.Buffer;
+    const int32_t end = file.End;
+    int32_t position = file.Position;
+    while (position < end && buffer[position] != CarriageReturn &&
+           buffer[position] != LineFeed && buffer[position] != EndMarker) {
+      ++position;
+    }
+    if (position + 1 < end && buffer[position] == CarriageReturn) {
+      // CR and the byte after it are both in the buffer.
+      if (buffer[position + 1] == LineFeed) ++position;
+      file.Position = position + 1;
+      return;
+    }
+    file.Position = position;
+  }
   for (;;) {
     unsigned char b = NextByte(file);
     if (b == EndMarker || b == LineFeed) return;  // an LF alone ends a line too

@@ -1,33 +1,27 @@
 #include "output/RealForm.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
+#include "input/PowerTables.h"
 #include "input/ScaleByPowerOfTen.h"
-#include "runtime/NumericEnvironment.h"
+#include "runtime/DecimalText.h"
 
 namespace curves {
 
 namespace {
 
 constexpr int64_t TenTo17 = 100'000'000'000'000'000;
-constexpr uint64_t TenTo18 = 1'000'000'000'000'000'000;
 constexpr uint64_t TenTo15 = 1'000'000'000'000'000;
-constexpr uint64_t TenTo14 = 100'000'000'000'000;
+constexpr uint64_t TenTo8 = 100'000'000;
 
 constexpr uint16_t SpecialExponentField = 0x7FFF;
 constexpr int32_t ExponentBias = 16383;
 constexpr uint64_t IntegerBit = 0x8000'0000'0000'0000u;
 
-// "00", "01", ..., "99": the two characters of n, 0 <= n < 100, at 2n.
-constexpr std::array<char, 200> DigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int n = 0; n < 100; ++n) {
-    pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
-    pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
-  }
-  return pairs;
-}();
+// The digit groups below are built in the bytes of one 64-bit word, lowest byte first.
+static_assert(std::endian::native == std::endian::little);
 
 // The 2 digits of n < 100.
 void PutTwo(char* out, uint32_t n) { std::memcpy(out, &DigitPairs[2 * n], 2); }
@@ -38,15 +32,49 @@ void PutFour(char* out, uint32_t n) {
   PutTwo(out + 2, n % 100);
 }
 
-// The 14 digits of n < 10^14, leading zeros included: 6 above 10^8, 8 below; each part fits
-// in 32 bits.
-void PutFourteen(char* out, uint64_t n) {
-  const auto high = static_cast<uint32_t>(n / 100'000'000);  // < 10^6
-  const auto low = static_cast<uint32_t>(n % 100'000'000);
-  PutTwo(out, high / 10'000);
-  PutFour(out + 2, high % 10'000);
-  PutFour(out + 6, low / 10'000);
-  PutFour(out + 10, low % 10'000);
+// The 8 digits of n < 10^8, leading zeros included, as the bytes of a word (first digit in the
+// lowest byte), all at once: the halves n div 10^4 and n mod 10^4 go into 32-bit lanes, each
+// lane splits into two 16-bit lanes of hundreds, each of those into two bytes of tens. The
+// quotients are multiplications and shifts, exact in these ranges: (v * 10486) >> 20 is
+// v div 100 for v < 10^4, as 10486 / 2^20 exceeds 1/100 by less than 2.3 * 10^-7, so v times
+// that excess stays below 0.0023 while v / 100 lies at least 0.01 below the next integer; in
+// the same way (v * 103) >> 10 is v div 10 for v < 100 (excess below 0.06, gap 0.1). No
+// lane's product reaches the bits of the next lane that are kept; the static checks below
+// and the real-form tests cover the ends.
+constexpr uint64_t EightDigits(uint32_t n) {
+  const uint64_t halves = uint64_t{n / 10'000} | (uint64_t{n % 10'000} << 32);
+  const uint64_t hundreds = ((halves * 10'486) >> 20) & 0x0000'007F'0000'007Fu;
+  const uint64_t pairs = ((halves - 100 * hundreds) << 16) | hundreds;
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F'000F'000F'000Fu;
+  const uint64_t digits = tens | ((pairs - 10 * tens) << 8);
+  return digits + 0x3030'3030'3030'3030u;  // '0' in every byte
+}
+static_assert(EightDigits(0) == 0x3030'3030'3030'3030u);
+static_assert(EightDigits(12'345'678) == 0x3837'3635'3433'3231u);
+static_assert(EightDigits(99'999'999) == 0x3939'3939'3939'3939u);
+static_assert(EightDigits(90'099'009) == 0x3930'3039'3930'3039u);
+
+void PutWord(char* out, uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes); }
+
+// round(y) for an extended y in [10^17, 1.6 * 10^18], ties to even, from its
+// fields alone: y = S * 2^(E - 16446) with S the significand and E the exponent field, and
+// 2^56 < 10^17 <= y < 2^61 puts the shift 16446 - E in 3..7, so the integer part is S shifted
+// and the bits shifted out decide the rounding. The same integer as RoundToInt64 (whose range
+// test cannot fire here), without the two extended additions it rounds with.
+uint64_t RoundToInteger(Extended y) {
+  const int shift = 16446 - int{y.BiasedExponent()};
+  const uint64_t significand = y.Significand();
+  const uint64_t whole = significand >> shift;
+  const uint64_t rest = significand & ((uint64_t{1} << shift) - 1);
+  const uint64_t half = uint64_t{1} << (shift - 1);
+  return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+}
+
+// a = ScaleByPowerOfTen(a, -h): the call's P(u) step alone (inline) when |h| < 32, which is
+// every h of a value between 10^-31 and 10^31 or so.
+Extended ScaleDown(Extended a, int32_t h) {
+  if (h > -32 && h < 32) return powers::ScaleWithinFirstTable(a, -h);
+  return ScaleByPowerOfTen(a, -h);
 }
 
 void FormatSpecial(Extended value, char* out) {
@@ -70,51 +98,48 @@ void FormatReal(Extended value, char* out) {
   // Scale a = |value| into [1, 16) by powers of ten, k counting them. Each pass takes the
   // power that the binary exponent suggests; the estimate lies below log10 2, so a pass can
   // fall short and another follows, until the exponent is 0..3. An exponent field of 0 (a
-  // subnormal) gives e = -16383 by the same subtraction.
+  // subnormal) gives e = -16383 by the same subtraction. A pass never makes a nonzero a zero
+  // (it divides a >= 2^e by at most 10^h <= 2^e, or multiplies), so only the first pass needs
+  // the zero test; a zero keeps k = 0 and gives the integer 0 below without its product.
   Extended a = value.Abs();
   int32_t k = 0;
-  while (!a.IsZero()) {
-    const int32_t h = DecimalExponentEstimate(int32_t{a.BiasedExponent()} - ExponentBias);
-    if (h == 0) break;
-    k += h;
-    a = ScaleByPowerOfTen(a, -h);
-  }
-
-  // One rounding to extended by the multiplication, then one to an integer, ties to even.
-  // 0 <= a < 16 keeps the integer below 1.6 * 10^18: D1..D18 under an overflow digit of 0 or 1.
-  auto y = static_cast<uint64_t>(RoundToInt64(a * Extended::FromInt64(TenTo17)));
-  uint32_t overflowDigit = 0;
-  if (y >= TenTo18) {
-    y -= TenTo18;
-    overflowDigit = 1;
-  }
-
-  // D1..D15 as one number; D16 is the hundreds digit of the rest, and D17, D18 are never
-  // looked at. Half up on D16 alone: a 5 there rounds up whatever follows it. The carry runs
-  // through the 15 digits by itself; only one out of D1 (all fifteen were 9) reaches the
-  // overflow digit, and that needs D1 = 9, so it never meets an overflow digit of 1 (D1 <= 5
-  // then).
-  uint64_t head = y / 1000;
-  if (static_cast<uint32_t>(y % 1000) >= 500) {
-    ++head;
-    if (head == TenTo15) {
-      head = 0;
-      ++overflowDigit;
+  uint64_t y = 0;
+  // Zero is the one value with both fields 0 (a nonzero significand under a 0 field is subnormal).
+  if (a.BiasedExponent() != 0 || a.Significand() != 0) {
+    for (;;) {
+      const int32_t h = DecimalExponentEstimate(int32_t{a.BiasedExponent()} - ExponentBias);
+      if (h == 0) break;
+      k += h;
+      a = ScaleDown(a, h);
     }
+    // One rounding to extended by the multiplication, then one to an integer, ties to even.
+    y = RoundToInteger(a * Extended::FromInt64(TenTo17));
   }
 
-  // With an overflow digit it leads and D15 drops out unrounded: D15 never rounds D14.
-  uint64_t shown = head;  // 15 digits
+  // y < 1.6 * 10^18 + 1: D1..D18 under an overflow digit of 0 or 1. D1..D15 with the overflow
+  // digit in front is y div 1000, and rounding half up on D16 alone (D17, D18 never looked at)
+  // is adding 500 first: D16 >= 5 exactly when y mod 1000 >= 500. A carry runs up by itself,
+  // out of D1 into the overflow digit too.
+  uint64_t shown = (y + 500) / 1000;
   int32_t exponent = k;
-  if (overflowDigit != 0) {
-    shown = overflowDigit * TenTo14 + head / 10;
+  // With an overflow digit it leads and D15 drops out, already rounded: D15 never rounds D14.
+  // A carry out of D1 needs D1..D15 all 9, so it only happens under an overflow digit of 0.
+  if (shown >= TenTo15) {
+    shown /= 10;
     exponent = k + 1;
   }
 
+  // 15 digits: the first and 6 more in the word of shown div 10^8 (below 10^7, so its 8
+  // digits begin with a 0), and 8 in the word of the rest. The first word is put out whole at
+  // position 3 and its tail then overwritten by the second.
+  const auto high = static_cast<uint32_t>(shown / TenTo8);
+  const auto low = static_cast<uint32_t>(shown - uint64_t{high} * TenTo8);
+  const uint64_t highDigits = EightDigits(high);
   out[0] = value.SignBit() ? '-' : ' ';
-  out[1] = static_cast<char>('0' + shown / TenTo14);
+  out[1] = static_cast<char>(highDigits >> 8);
   out[2] = '.';
-  PutFourteen(out + 3, shown % TenTo14);
+  PutWord(out + 3, highDigits >> 16);
+  PutWord(out + 9, EightDigits(low));
   out[17] = 'E';
   out[18] = exponent < 0 ? '-' : '+';
   // |exponent| is at most 4951 (the smallest subnormal), so four digits always suffice.

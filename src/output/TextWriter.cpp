@@ -74,7 +74,35 @@ void CreateForWriting(TextFile& file) {
   }
 }
 
-void WriteText(TextFile& file, const char* text, int32_t length) {
+namespace {
+
+// Texts up to this length are copied byte by byte, without the library call: the gap of two
+// blanks, the line end.
+constexpr int32_t ShortText = 4;
+
+// A text that fits into the buffer without filling it only joins the waiting bytes: the same
+// bytes as through the general steps, which hand nothing over then. False, with nothing
+// written, for any other case.
+bool JoinShortText(TextFile& file, const char* text, int32_t length) {
+  const int32_t position = file.Position;
+  if (file.Mode != FileMode::Output || length > ShortText ||
+      TextFile::BufferCapacity - position <= length) {
+    return false;
+  }
+  unsigned char* out = file.Buffer + position;
+  switch (length) {
+    case 4: out[3] = static_cast<unsigned char>(text[3]); [[fallthrough]];
+    case 3: out[2] = static_cast<unsigned char>(text[2]); [[fallthrough]];
+    case 2: out[1] = static_cast<unsigned char>(text[1]); [[fallthrough]];
+    case 1: out[0] = static_cast<unsigned char>(text[0]); [[fallthrough]];
+    default: break;
+  }
+  file.Position = position + length;
+  return true;
+}
+
+// The general steps, out of line so that the short case above keeps its call cheap.
+[[gnu::noinline]] void WriteAnyText(TextFile& file, const char* text, int32_t length) {
   if (!ReadyForWriting(file)) return;
   int32_t done = 0;
   for (;;) {
@@ -93,6 +121,13 @@ void WriteText(TextFile& file, const char* text, int32_t length) {
   }
 }
 
+}  // namespace
+
+void WriteText(TextFile& file, const char* text, int32_t length) {
+  if (JoinShortText(file, text, length)) return;
+  WriteAnyText(file, text, length);
+}
+
 void WriteChar(TextFile& file, unsigned char byte) {
   if (!ReadyForWriting(file)) return;
   // A byte that fills the buffer leaves it full: the block goes out with the next write.
@@ -106,7 +141,15 @@ void WriteChar(TextFile& file, unsigned char byte) {
 }
 
 void WriteLine(TextFile& file) {
-  WriteText(file, "\r\n", 2);
+  constexpr char LineEnd[] = "\r\n";
+  if (file.Mode == FileMode::Output && TextFile::BufferCapacity - file.Position > 2) {
+    // Room for both bytes without filling the buffer: they join the waiting ones.
+    file.Buffer[file.Position] = '\r';
+    file.Buffer[file.Position + 1] = '\n';
+    file.Position += 2;
+  } else {
+    WriteText(file, LineEnd, 2);
+  }
   if (file.Mode != FileMode::Output) {
     LastIoCode = LineOnFileNotOpen;
     return;
@@ -146,7 +189,21 @@ void WriteReal(TextFile& file, Extended value) {
   }
   char text[RealFormWidth];
   FormatReal(value, text);
-  WriteText(file, text, RealFormWidth);
+  if (file.Mode != FileMode::Output) {
+    WriteText(file, text, RealFormWidth);
+    return;
+  }
+  // The form fills the buffer: its first `room` bytes complete the block, which goes out, and
+  // the rest (fewer than 128) begin the next; the steps of WriteText for this one case.
+  const int32_t room = TextFile::BufferCapacity - file.Position;
+  std::memcpy(file.Buffer + file.Position, text, static_cast<std::size_t>(room));
+  file.Position = TextFile::BufferCapacity;
+  if (int32_t code = HandOverBuffer(file); code != 0) {
+    LastIoCode = code;  // the rest of the form is dropped
+    return;
+  }
+  std::memcpy(file.Buffer, text + room, static_cast<std::size_t>(RealFormWidth - room));
+  file.Position = RealFormWidth - room;
 }
 
 }  // namespace curves

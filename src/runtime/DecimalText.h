@@ -3,6 +3,8 @@
 // without leading zeros ("0" for zero). Shared by the integer form of the result files, the
 // generic I/O message and the failure report.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace curves {
@@ -13,5 +15,16 @@ inline constexpr int DecimalTextCapacity = 20;
 // Writes the text to `out` (room for DecimalTextCapacity bytes, no terminator) and returns its
 // length. Example: -2147483648 gives "-2147483648" and 11.
 int FormatDecimal(int64_t value, char* out);
+
+// "00", "01", ..., "99": the two characters of n, 0 <= n < 100, at 2n; the decimal forms take
+// their digits two at a time from here.
+inline constexpr std::array<char, 200> DigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int n = 0; n < 100; ++n) {
+    pairs[static_cast<std::size_t>(2 * n)] = static_cast<char>('0' + n / 10);
+    pairs[static_cast<std::size_t>(2 * n + 1)] = static_cast<char>('0' + n % 10);
+  }
+  return pairs;
+}();
 
 }  // namespace curves

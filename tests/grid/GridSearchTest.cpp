@@ -68,13 +68,15 @@ TEST(GridSearchTest, ExamplesOnSmallShapes) {
 // Grids of every shape the reader can deliver, each with a pool of queries around its values.
 class Shapes {
  public:
+  static constexpr int ShapeCount = 10;
+
   explicit Shapes(uint64_t seed) : random_(seed) {}
 
   Column Next(int shape) {
     Column grid(GridSearchSize);
     std::uniform_real_distribution<double> spread(-1e6, 1e6);
     for (double& g : grid) g = spread(random_);
-    switch (shape % 8) {
+    switch (shape % ShapeCount) {
       case 0:  // ascending
         std::sort(grid.begin(), grid.end());
         break;
@@ -106,6 +108,20 @@ class Shapes {
       case 7:  // infinities at random places of an ascending grid
         std::sort(grid.begin(), grid.end());
         for (int n = 0; n < 3; ++n) grid[Pick(grid.size())] = (random_() & 1) ? Inf : -Inf;
+        break;
+      case 8:  // a dense cluster between two far outliers: most slots share a few buckets
+        for (double& g : grid) g = 1.0 + spread(random_) * 1e-12;
+        std::sort(grid.begin(), grid.end());
+        grid.front() = -1e300;
+        grid.back() = 1e300;
+        break;
+      case 9:  // magnitudes over many binades around zero, subnormals among them
+        for (double& g : grid) {
+          const int binade = static_cast<int>(random_() % 2100) - 1074;
+          g = std::ldexp(1.0 + static_cast<double>(random_() % 1000) / 1000, binade);
+          if (random_() % 2 == 0) g = -g;
+        }
+        std::sort(grid.begin(), grid.end());
         break;
     }
     return grid;
@@ -162,7 +178,7 @@ TEST(GridSearchTest, SameIndexAsTheScanOnEveryGridShape) {
       const int32_t expected = ScanUpward(grid, x);
       const int32_t actual = UpwardScanIndex(running, x);
       if (actual != expected && ++failures <= 10) {
-        ADD_FAILURE() << "grid shape " << n % 8 << ", x = " << x << ": searched " << actual
+        ADD_FAILURE() << "grid shape " << n % Shapes::ShapeCount << ", x = " << x << ": searched " << actual
                       << ", scan " << expected;
       }
     }

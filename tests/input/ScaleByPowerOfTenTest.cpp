@@ -18,6 +18,28 @@ using testing::Bits;
 #define EXPECT_SAME_BITS(expected, actual) \
   EXPECT_PRED2([](Extended a, Extended b) { return a.SameBits(b); }, expected, actual)
 
+// The short scales load P(0)..P(22) as 64-bit reals; widened they must be the T0 entries.
+TEST(PowerTables, ExactPowersAsReal64WidenToTheFirstTable) {
+  for (int n = 0; n < 23; ++n) {
+    EXPECT_SAME_BITS(powers::PowerValue(powers::T0[n]), Extended(powers::ExactPowersAsReal64[n]))
+        << "P(" << n << ")";
+  }
+}
+
+// The inline short scale against the full step, for both signs of the exponent and with
+// operands whose every product and quotient rounds.
+TEST(ScaleByPowerOfTen, ShortScaleInlineIsTheSameStep) {
+  std::mt19937_64 random(7);
+  for (int32_t e = -31; e <= 31; ++e) {
+    if (e == 0) continue;
+    for (int trial = 0; trial < 200; ++trial) {
+      Extended m = Bits(false, static_cast<uint16_t>(0x3FF0 + random() % 32),
+                        random() | 0x8000000000000000u);
+      EXPECT_SAME_BITS(ScaleByPowerOfTen(m, e), powers::ScaleWithinFirstTable(m, e)) << e;
+    }
+  }
+}
+
 #ifdef CURVES_HAVE_MPFR
 
 // Every table entry against 10^n computed as an exact integer and rounded once to 64 bits.

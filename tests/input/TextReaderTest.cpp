@@ -5,6 +5,7 @@
 #include <string>
 
 #include "input/FakeInput.h"
+#include "input/ParseNumber.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
 #include "support/ExtendedPrint.h"
@@ -175,6 +176,42 @@ TEST_F(TextReaderTest, ReadLineStopsAtTheEndOfData) {
     EXPECT_EQ(LastIoCode, 100) << text;
     LastIoCode = 0;
     CloseFile(file);
+  }
+}
+
+// A token is read in place while the buffer holds it and the byte after it, and by the
+// general steps across a refill. Shifting the same lines through every offset of the 128-byte
+// block puts each token, line end and blank run at a block boundary once: every value must
+// have the bits, and every statement the code, that ParseReal gives for the token's text.
+TEST_F(TextReaderTest, TokensReadTheSameAtEveryOffsetOfTheBlock) {
+  const char* const lines[][2] = {
+      {"623.8982", "1.021011E-01"}, {"-0.13969268", "+7"},     {"1e309x", "2"},
+      {"12345678901234567890123", ".5e-3"}, {"9.", "-0"}, {"1,5", "3.25"},
+      {"0.000000000000000000001", "1E+0030"}, {"4.91E-06", "989.383578"},
+  };
+  std::string body;
+  for (const auto& line : lines) body += std::string(line[0]) + "  " + line[1] + "\r\n";
+  int failures = 0;
+  for (int shift = 0; shift < TextFile::BufferCapacity && failures < 5; ++shift) {
+    LastIoCode = 0;
+    Open(std::string(static_cast<std::size_t>(shift), ' ') + body);
+    for (const auto& line : lines) {
+      for (const char* text : line) {
+        LastIoCode = 0;
+        const Extended read = ReadReal(file);
+        const RealParse parsed = ParseReal(text, static_cast<int32_t>(std::string(text).size()));
+        const int32_t code = parsed.errorPosition != 0 ? 106 : 0;
+        const Extended expected = parsed.errorPosition != 0 ? Extended(0) : parsed.value;
+        if ((LastIoCode != code || !read.SameBits(expected)) && ++failures <= 5) {
+          ADD_FAILURE() << "shift " << shift << ", token " << text << ": code " << LastIoCode
+                        << ", value " << ::testing::PrintToString(read);
+        }
+      }
+      ReadLine(file);
+    }
+    LastIoCode = 0;
+    EXPECT_TRUE(ReadReal(file).IsZero()) << shift;  // the data has ended
+    EXPECT_EQ(LastIoCode, 100) << shift;
   }
 }
 

@@ -185,6 +185,39 @@ TEST_F(TextWriterTest, FailedWriteLosesItsBlockAndLaterWritesGoOn) {
   EXPECT_EQ(fake.files[Path], std::string(128, 'a') + "more");
 }
 
+// A real form goes into the buffer whole, or completes the block and begins the next: after
+// each number of waiting bytes the file holds the same bytes in the same 128-byte blocks.
+TEST_F(TextWriterTest, RealFormAtEveryPositionOfTheBlock) {
+  const std::string form = "-2.50000000000000E+0000";
+  for (int waiting = 0; waiting < TextFile::BufferCapacity; ++waiting) {
+    fake.writes.clear();
+    fake.files.clear();
+    BindFileName(file, Path);
+    CreateForWriting(file);
+    Text(std::string(static_cast<std::size_t>(waiting), 'a'));
+    WriteReal(file, -2.5);
+    const bool filled = waiting + 23 >= TextFile::BufferCapacity;
+    EXPECT_EQ(Writes(), filled ? Counts{128} : Counts{}) << waiting;
+    CloseFile(file);
+    EXPECT_EQ(LastIoCode, 0);
+    EXPECT_EQ(fake.files[Path], std::string(static_cast<std::size_t>(waiting), 'a') + form) << waiting;
+  }
+}
+
+// The block that a real form completes fails: the rest of the form is dropped with it.
+TEST_F(TextWriterTest, FailedBlockInARealFormDropsItsRest) {
+  CreateForWriting(file);
+  Text(std::string(120, 'a'));
+  fake.fault = {static_cast<int32_t>(fake.log.size()) + 1, 39, false};  // the next write
+  WriteReal(file, 1.0);
+  EXPECT_EQ(LastIoCode, 39);
+  EXPECT_EQ(file.Position, 0);
+  LastIoCode = 0;
+  Text("more");
+  CloseFile(file);
+  EXPECT_EQ(fake.files[Path], "more");
+}
+
 TEST_F(TextWriterTest, CloseHandleFailureIsStoredAndTheFileIsClosed) {
   CreateForWriting(file);
   fake.FailNextCall(6);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -34,6 +36,26 @@ TEST(FormatDecimalTest, SignAndDigitsWithoutLeadingZeros) {
     EXPECT_EQ(std::string(out, static_cast<std::size_t>(length)), c.text);
     EXPECT_EQ(out[length], '#') << c.text;
   }
+}
+
+// The digits go out two at a time from the end, so each digit count and both parities of it
+// are worth a value: every 10^n - 1, 10^n and 10^n + 1 of either sign, against the C library.
+TEST(FormatDecimalTest, EveryDigitCountMatchesTheLibrary) {
+  int reported = 0;
+  for (int64_t power = 1; power <= INT64_MAX / 10; power *= 10) {
+    for (int64_t near : {power - 1, power, power + 1, 10 * power - 1}) {
+      for (int64_t value : {near, -near}) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%" PRId64, value);
+        char out[DecimalTextCapacity];
+        int length = FormatDecimal(value, out);
+        if (std::string(out, static_cast<std::size_t>(length)) != expected && reported++ < 5) {
+          ADD_FAILURE() << expected << " written as " << std::string(out, static_cast<std::size_t>(length));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(reported, 0);
 }
 
 }  // namespace
