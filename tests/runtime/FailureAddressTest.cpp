@@ -52,8 +52,14 @@ Extended Load(const volatile double& raw) { return Extended(raw); }
   IntSink = 0;
 }
 
-// A generous bound on the size of each small function above (sanitizer builds make them larger).
+// A generous bound on the size of each small function above. The address sanitizer's checks
+// make them several times larger, and the compiler may place a function's rarely taken part
+// (the raise) after its other code.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uintptr_t FunctionSize = 16384;
+#else
 constexpr uintptr_t FunctionSize = 4096;
+#endif
 
 TEST(FailureAddressTest, LiesInTheFunctionThatFailed) {
   struct Case {
