@@ -1,11 +1,13 @@
 #include "output/ResultFiles.h"
 
 #include "grid/GridLookup.h"
+#include "output/RealForm.h"
 #include "output/TextWriter.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
+#include "runtime/OneBasedArray.h"
 
 namespace curves {
 
@@ -13,6 +15,16 @@ namespace {
 
 constexpr char ColumnGap[] = "  ";
 constexpr int32_t ColumnGapLength = 2;
+
+// The blank-separated table repeats the numbers of the comma-separated one, row by row. Each
+// form is made once, while the first table is written, and kept here for the second: the
+// forms are a function of the value alone and the store does not change in between. A run
+// that stops inside the first table never reaches the second.
+struct RowForms {
+  char SampleX[RealFormWidth];
+  char Difference[RealFormWidth];
+};
+OneBasedArray<RowForms, SampleCapacity> Forms;
 
 }  // namespace
 
@@ -42,9 +54,12 @@ void WriteDifferenceTables(TextFile& file, const RunData& store) {
   WriteLine(file);
   CheckIo();
   for (int32_t i = 1; i <= store.PointCount; ++i) {
-    WriteReal(file, store.SampleX[i]);
+    RowForms& row = Forms[i];
+    FormatReal(store.SampleX[i], row.SampleX);
+    FormatReal(store.Difference[i], row.Difference);
+    WriteRealForm(file, row.SampleX);
     WriteChar(file, ',');
-    WriteReal(file, store.Difference[i]);
+    WriteRealForm(file, row.Difference);
     WriteLine(file);
     CheckIo();
   }
@@ -55,9 +70,10 @@ void WriteDifferenceTables(TextFile& file, const RunData& store) {
   CreateForWriting(file);
   CheckIo();
   for (int32_t i = 1; i <= store.PointCount; ++i) {
-    WriteReal(file, store.SampleX[i]);
+    const RowForms& row = Forms[i];
+    WriteRealForm(file, row.SampleX);
     WriteText(file, ColumnGap, ColumnGapLength);
-    WriteReal(file, store.Difference[i]);
+    WriteRealForm(file, row.Difference);
     WriteLine(file);
     CheckIo();
   }

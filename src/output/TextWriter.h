@@ -23,6 +23,10 @@ void CreateForWriting(TextFile& file);
 void WriteInteger(TextFile& file, int32_t value);
 // The 23-character real form of FormatReal.
 void WriteReal(TextFile& file, Extended value);
+
+// A real form that FormatReal has already made (RealFormWidth bytes): the same bytes and the
+// same hand-overs as WriteReal of its value.
+void WriteRealForm(TextFile& file, const char* form);
 // A byte that fills the buffer waits there until the next write or CloseFile.
 void WriteChar(TextFile& file, unsigned char byte);
 // The bytes as they stand; a text that fills the buffer exactly is handed over at once.
