@@ -1,5 +1,7 @@
 #include "output/ResultFiles.h"
 
+#include <cstring>
+
 #include "grid/GridLookup.h"
 #include "output/RealForm.h"
 #include "output/TextWriter.h"
@@ -15,6 +17,7 @@ namespace {
 
 constexpr char ColumnGap[] = "  ";
 constexpr int32_t ColumnGapLength = 2;
+constexpr char Comma[] = ",";
 
 // The blank-separated table repeats the numbers of the comma-separated one, row by row. Each
 // form is made once, while the first table is written, and kept here for the second: the
@@ -25,6 +28,51 @@ struct RowForms {
   char Difference[RealFormWidth];
 };
 OneBasedArray<RowForms, SampleCapacity> Forms;
+
+// One row of a difference table by the writes one by one: the gap of one byte as WriteChar,
+// of two as WriteText. Out of line, so that the row below keeps its call cheap.
+[[gnu::noinline]] void WriteFormRowInPieces(TextFile& file, const RowForms& row, const char* gap,
+                                            int32_t gapLength) {
+  WriteRealForm(file, row.SampleX);
+  if (gapLength == 1) {
+    WriteChar(file, static_cast<unsigned char>(gap[0]));
+  } else {
+    WriteText(file, gap, gapLength);
+  }
+  WriteRealForm(file, row.Difference);
+  WriteLine(file);
+}
+
+// One row of a difference table: the two forms with the gap between them, then the line end.
+// On a file that does not hand each line over, the row's bytes go in as one text: a row that
+// fits into the buffer without filling it is copied there directly; any other row completes
+// the block, which goes out within the row as it would with the pieces, and begins the next.
+// Only after a failed hand-over do the two differ (the text drops the rest of the row, the
+// pieces would keep their later parts waiting), and the row's check then ends the run, with
+// those waiting bytes never handed over: the file is the same either way.
+template <std::size_t GapSize>
+void WriteFormRow(TextFile& file, const RowForms& row, const char (&gap)[GapSize]) {
+  constexpr auto GapLength = static_cast<int32_t>(GapSize - 1);  // without the terminator
+  constexpr int32_t Length = 2 * RealFormWidth + GapLength + 2;
+  const auto put = [&](unsigned char* out) {
+    std::memcpy(out, row.SampleX, RealFormWidth);
+    std::memcpy(out + RealFormWidth, gap, GapLength);
+    std::memcpy(out + RealFormWidth + GapLength, row.Difference, RealFormWidth);
+    std::memcpy(out + 2 * RealFormWidth + GapLength, "\r\n", 2);
+  };
+  if (unsigned char* out = LineRoom(file, Length)) {
+    put(out);
+    file.Position += Length;
+    return;
+  }
+  if (file.Mode == FileMode::Output && !file.HandEachLine) {
+    unsigned char text[static_cast<std::size_t>(Length)];
+    put(text);
+    WriteText(file, reinterpret_cast<const char*>(text), Length);
+    return;
+  }
+  WriteFormRowInPieces(file, row, gap, GapLength);
+}
 
 }  // namespace
 
@@ -57,10 +105,7 @@ void WriteDifferenceTables(TextFile& file, const RunData& store) {
     RowForms& row = Forms[i];
     FormatReal(store.SampleX[i], row.SampleX);
     FormatReal(store.Difference[i], row.Difference);
-    WriteRealForm(file, row.SampleX);
-    WriteChar(file, ',');
-    WriteRealForm(file, row.Difference);
-    WriteLine(file);
+    WriteFormRow(file, row, Comma);
     CheckIo();
   }
   CloseFile(file);
@@ -70,11 +115,7 @@ void WriteDifferenceTables(TextFile& file, const RunData& store) {
   CreateForWriting(file);
   CheckIo();
   for (int32_t i = 1; i <= store.PointCount; ++i) {
-    const RowForms& row = Forms[i];
-    WriteRealForm(file, row.SampleX);
-    WriteText(file, ColumnGap, ColumnGapLength);
-    WriteRealForm(file, row.Difference);
-    WriteLine(file);
+    WriteFormRow(file, Forms[i], ColumnGap);
     CheckIo();
   }
   CloseFile(file);

@@ -35,4 +35,18 @@ void WriteText(TextFile& file, const char* text, int32_t length);
 // CR LF, then the line-end action; 103 on a file not open for writing.
 void WriteLine(TextFile& file);
 
+// Where a whole line of `length` bytes, its CR LF included, can go straight into the buffer,
+// or null. It can when the file is open for writing, does not hand each line over, and the
+// line fits without filling the buffer: then its writes one by one would only join the
+// waiting bytes, with no hand-over and no failure, and the caller may put the same bytes at
+// the place given and add `length` to Position instead. When null, nothing has changed and
+// the caller writes the line by the operations above.
+inline unsigned char* LineRoom(TextFile& file, int32_t length) {
+  if (file.Mode != FileMode::Output || file.HandEachLine ||
+      TextFile::BufferCapacity - file.Position <= length) {
+    return nullptr;
+  }
+  return file.Buffer + file.Position;
+}
+
 }  // namespace curves
