@@ -7,6 +7,7 @@
 #include "output/TextWriter.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
+#include "runtime/DecimalText.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
 #include "runtime/OneBasedArray.h"
@@ -74,6 +75,42 @@ void WriteFormRow(TextFile& file, const RowForms& row, const char (&gap)[GapSize
   WriteFormRowInPieces(file, row, gap, GapLength);
 }
 
+// The longest integer form of a 32-bit value: "-2147483648".
+constexpr int32_t IntegerFormWidth = 11;
+
+// The bytes of one row of the grid-index table at `out`; gives their count.
+int32_t PutIndexRow(char* out, int32_t index, int32_t level) {
+  int32_t length = FormatDecimal(index, out);
+  std::memcpy(out + length, ColumnGap, ColumnGapLength);
+  length += ColumnGapLength;
+  length += FormatDecimal(level, out + length);
+  std::memcpy(out + length, "\r\n", 2);
+  return length + 2;
+}
+
+[[gnu::noinline]] void WriteIndexRowInPieces(TextFile& file, int32_t index, int32_t level) {
+  WriteInteger(file, index);
+  WriteText(file, ColumnGap, ColumnGapLength);
+  WriteInteger(file, level);
+  WriteLine(file);
+}
+
+// One row of the grid-index table, as one text in the same way as a difference row: straight
+// into the buffer when even the longest row would fit there without filling it.
+void WriteIndexRow(TextFile& file, int32_t index, int32_t level) {
+  constexpr int32_t LongestRow = 2 * IntegerFormWidth + ColumnGapLength + 2;
+  if (unsigned char* out = LineRoom(file, LongestRow)) {
+    file.Position += PutIndexRow(reinterpret_cast<char*>(out), index, level);
+    return;
+  }
+  if (file.Mode == FileMode::Output && !file.HandEachLine) {
+    char text[LongestRow];
+    WriteText(file, text, PutIndexRow(text, index, level));
+    return;
+  }
+  WriteIndexRowInPieces(file, index, level);
+}
+
 }  // namespace
 
 void WriteStatisticsFile(TextFile& file, const RunData& store) {
@@ -139,10 +176,7 @@ void WriteGridIndexTable(TextFile& file, RunData& store) {
   for (int32_t i = 1; i <= store.PointCount; ++i) {
     if (!InGridRange(store.Grid, store.SampleX[i])) continue;
     store.GridIndex[i] = NearestGridIndex(store.Grid, store.SampleX[i]);
-    WriteInteger(file, store.GridIndex[i]);
-    WriteText(file, ColumnGap, ColumnGapLength);
-    WriteInteger(file, store.Level[i]);
-    WriteLine(file);
+    WriteIndexRow(file, store.GridIndex[i], store.Level[i]);
     CheckIo();
   }
   CloseFile(file);

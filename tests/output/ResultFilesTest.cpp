@@ -96,6 +96,23 @@ TEST_F(ResultFilesTest, DifferenceRowsAtEveryPositionOfTheBlock) {
   }
 }
 
+// Grid-index rows of 6 to 17 bytes against 128-byte blocks: rows that fit, fill and cross.
+TEST_F(ResultFilesTest, GridIndexRowsOfEveryLengthAcrossBlocks) {
+  FillLinearGrid(10.0);
+  store.PointCount = 300;
+  std::string expected = "300\r\n";
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    const int32_t level = i % 5 == 0 ? -2147483647 - 1 : (i % 3 == 0 ? -i : i * 7919);
+    SetPoint(i, i, 0.0, level);
+    expected += std::to_string(i) + "  " + std::to_string(level) + "\r\n";
+  }
+  WriteGridIndexTable(file, store);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(fake.files[GridIndexTablePath], expected);
+  ASSERT_EQ(fake.writes.size(), (expected.size() + 127) / 128);
+  for (std::size_t k = 0; k + 1 < fake.writes.size(); ++k) EXPECT_EQ(fake.writes[k].count, 128) << k;
+}
+
 TEST_F(ResultFilesTest, PointsOutsideTheGridGiveACountOfZero) {
   FillLinearGrid(1.0);
   store.PointCount = 2;
