@@ -23,6 +23,10 @@ void CreateForWriting(TextFile& file);
 void WriteInteger(TextFile& file, int32_t value);
 // The 23-character real form of FormatReal.
 void WriteReal(TextFile& file, Extended value);
+
+// A real form that FormatReal has already made (RealFormWidth bytes): the same bytes and the
+// same hand-overs as WriteReal of its value.
+void WriteRealForm(TextFile& file, const char* form);
 // A byte that fills the buffer waits there until the next write or CloseFile.
 void WriteChar(TextFile& file, unsigned char byte);
 // The bytes as they stand; a text that fills the buffer exactly is handed over at once.
@@ -30,5 +34,19 @@ void WriteChar(TextFile& file, unsigned char byte);
 void WriteText(TextFile& file, const char* text, int32_t length);
 // CR LF, then the line-end action; 103 on a file not open for writing.
 void WriteLine(TextFile& file);
+
+// Where a whole line of `length` bytes, its CR LF included, can go straight into the buffer,
+// or null. It can when the file is open for writing, does not hand each line over, and the
+// line fits without filling the buffer: then its writes one by one would only join the
+// waiting bytes, with no hand-over and no failure, and the caller may put the same bytes at
+// the place given and add `length` to Position instead. When null, nothing has changed and
+// the caller writes the line by the operations above.
+inline unsigned char* LineRoom(TextFile& file, int32_t length) {
+  if (file.Mode != FileMode::Output || file.HandEachLine ||
+      TextFile::BufferCapacity - file.Position <= length) {
+    return nullptr;
+  }
+  return file.Buffer + file.Position;
+}
 
 }  // namespace curves

@@ -29,6 +29,14 @@ struct X87Backend {
   static double ToReal64(Raw a) { return static_cast<double>(a); }
   // An integral value of magnitude below 2^63 (a fraction would be cut off).
   static int64_t ToInt64(Raw a) { return static_cast<int64_t>(a); }
+  // The nearest integer, ties to even: the unit's own conversion under the control word's
+  // rounding to nearest, one rounding. Only for a finite value below 2^63 - 0.5 in magnitude,
+  // whose result lies in the 64-bit range.
+  static int64_t ToInt64Nearest(Raw a) {
+    int64_t r;
+    asm("fistpll %0" : "=m"(r) : "t"(a) : "st");
+    return r;
+  }
 
   // Exact widenings.
   static constexpr Raw FromDouble(double value) { return value; }

@@ -39,6 +39,14 @@ inline double NarrowToReal64(Extended value) {
 // 2^63 and is invalid). Example: 2.5 gives 2, -2.5 gives -2, 3.5 gives 4.
 inline int64_t RoundToInt64(Extended value) {
   if (!value.IsFinite()) [[unlikely]] RaiseInvalidConversion();
+#if CURVES_EXTENDED_X87
+  // Below 2^62 (an exponent field below 16383 + 62) the unit's own rounding to an integer
+  // cannot leave the range; the steps below take the rest, and every value in software.
+  constexpr uint16_t ExponentFieldOf2To62 = 16383 + 62;
+  if (value.BiasedExponent() < ExponentFieldOf2To62) {
+    return Extended::Backend::ToInt64Nearest(value.ToRaw());
+  }
+#endif
   const Extended two63 = Extended::FromInt64(INT64_MIN).Abs();
   Extended magnitude = value.Abs();
   if (magnitude < two63) {

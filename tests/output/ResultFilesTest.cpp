@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/DataDirectory.h"
 #include "runtime/Errors.h"
@@ -65,6 +67,50 @@ TEST_F(ResultFilesTest, FourFilesLineByLine) {
   EXPECT_EQ(store.GridIndex[4], 1000);
   EXPECT_EQ(fake.openHandles, 0);
   EXPECT_EQ(LastIoCode, 0);
+}
+
+// 49- and 50-byte rows against 128-byte blocks: over 128 rows a row begins at every position
+// of the block, so rows that fit, that fill the block exactly and that cross into the next
+// all occur. Both tables hold the same rows, and every block but the last goes out whole.
+TEST_F(ResultFilesTest, DifferenceRowsAtEveryPositionOfTheBlock) {
+  store.PointCount = 130;
+  std::string comma = "130\r\n";
+  std::string blank;
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    SetPoint(i, i % 2 == 0 ? 0.5 : 1.0, i % 3 == 0 ? -2.5 : 0.25, 500);
+    const std::string x = i % 2 == 0 ? Half : One;
+    const std::string d = i % 3 == 0 ? MinusTwoAndHalf : Quarter;
+    comma += x + "," + d + "\r\n";
+    blank += x + "  " + d + "\r\n";
+  }
+  WriteDifferenceTables(file, store);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(fake.files[CommaTablePath], comma);
+  EXPECT_EQ(fake.files[BlankTablePath], blank);
+  std::map<std::string, std::vector<int32_t>> counts;
+  for (const auto& w : fake.writes) counts[w.path].push_back(w.count);
+  for (const auto& [path, sizes] : counts) {
+    const std::size_t total = fake.files[path].size();
+    ASSERT_EQ(sizes.size(), (total + 127) / 128) << path;
+    for (std::size_t k = 0; k + 1 < sizes.size(); ++k) EXPECT_EQ(sizes[k], 128) << path << " " << k;
+  }
+}
+
+// Grid-index rows of 6 to 17 bytes against 128-byte blocks: rows that fit, fill and cross.
+TEST_F(ResultFilesTest, GridIndexRowsOfEveryLengthAcrossBlocks) {
+  FillLinearGrid(10.0);
+  store.PointCount = 300;
+  std::string expected = "300\r\n";
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    const int32_t level = i % 5 == 0 ? -2147483647 - 1 : (i % 3 == 0 ? -i : i * 7919);
+    SetPoint(i, i, 0.0, level);
+    expected += std::to_string(i) + "  " + std::to_string(level) + "\r\n";
+  }
+  WriteGridIndexTable(file, store);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(fake.files[GridIndexTablePath], expected);
+  ASSERT_EQ(fake.writes.size(), (expected.size() + 127) / 128);
+  for (std::size_t k = 0; k + 1 < fake.writes.size(); ++k) EXPECT_EQ(fake.writes[k].count, 128) << k;
 }
 
 TEST_F(ResultFilesTest, PointsOutsideTheGridGiveACountOfZero) {

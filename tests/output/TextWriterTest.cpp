@@ -186,21 +186,29 @@ TEST_F(TextWriterTest, FailedWriteLosesItsBlockAndLaterWritesGoOn) {
 }
 
 // A real form goes into the buffer whole, or completes the block and begins the next: after
-// each number of waiting bytes the file holds the same bytes in the same 128-byte blocks.
+// each number of waiting bytes the file holds the same bytes in the same 128-byte blocks,
+// whether the form is made by the write or was made before.
 TEST_F(TextWriterTest, RealFormAtEveryPositionOfTheBlock) {
   const std::string form = "-2.50000000000000E+0000";
-  for (int waiting = 0; waiting < TextFile::BufferCapacity; ++waiting) {
-    fake.writes.clear();
-    fake.files.clear();
-    BindFileName(file, Path);
-    CreateForWriting(file);
-    Text(std::string(static_cast<std::size_t>(waiting), 'a'));
-    WriteReal(file, -2.5);
-    const bool filled = waiting + 23 >= TextFile::BufferCapacity;
-    EXPECT_EQ(Writes(), filled ? Counts{128} : Counts{}) << waiting;
-    CloseFile(file);
-    EXPECT_EQ(LastIoCode, 0);
-    EXPECT_EQ(fake.files[Path], std::string(static_cast<std::size_t>(waiting), 'a') + form) << waiting;
+  for (bool madeBefore : {false, true}) {
+    for (int waiting = 0; waiting < TextFile::BufferCapacity; ++waiting) {
+      fake.writes.clear();
+      fake.files.clear();
+      BindFileName(file, Path);
+      CreateForWriting(file);
+      Text(std::string(static_cast<std::size_t>(waiting), 'a'));
+      if (madeBefore) {
+        WriteRealForm(file, form.data());
+      } else {
+        WriteReal(file, -2.5);
+      }
+      const bool filled = waiting + 23 >= TextFile::BufferCapacity;
+      EXPECT_EQ(Writes(), filled ? Counts{128} : Counts{}) << waiting << " " << madeBefore;
+      CloseFile(file);
+      EXPECT_EQ(LastIoCode, 0);
+      EXPECT_EQ(fake.files[Path], std::string(static_cast<std::size_t>(waiting), 'a') + form)
+          << waiting << " " << madeBefore;
+    }
   }
 }
 

@@ -44,6 +44,10 @@ TEST(RoundToInt64Test, TiesGoToEvenAndTheRangeIsTestedAfterRounding) {
       {"just above -2.5", Bits(true, PowerOfTwo(1), 0xA000000000000000 - 1), false, -2},
       {"just below -2.5", Bits(true, PowerOfTwo(1), 0xA000000000000001), false, -3},
       {"the smallest subnormal", Bits(false, 0, 1), false, 0},
+      {"2^62 - 1/2: to the even 2^62", Bits(false, PowerOfTwo(61), ~uint64_t{1}), false,
+       int64_t{1} << 62},
+      {"-(2^62 - 3/2): to the even -(2^62 - 2)", Bits(true, PowerOfTwo(61), ~uint64_t{5}), false,
+       -(int64_t{1} << 62) + 2},
       {"2^62 + 1/2", Bits(false, PowerOfTwo(62), IntegerBit | 1), false, int64_t{1} << 62},
       {"2^62 + 3/2", Bits(false, PowerOfTwo(62), IntegerBit | 3), false, (int64_t{1} << 62) + 2},
 
