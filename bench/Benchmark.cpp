@@ -38,7 +38,7 @@ void StatisticsFile(curves::RunState& run) {
   curves::WriteStatisticsFile(run.StatisticsFile, run.Store);
 }
 void CommaAndBlankTables(curves::RunState& run) {
-  curves::WriteDifferenceTables(run.SharedFile, run.Store);
+  curves::WriteDifferenceTables(run.SharedFile, run.Store, run.Forms);
 }
 void GridIndexTable(curves::RunState& run) {
   curves::WriteGridIndexTable(run.SharedFile, run.Store);

@@ -10,7 +10,6 @@
 #include "runtime/DecimalText.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
-#include "runtime/OneBasedArray.h"
 
 namespace curves {
 
@@ -19,16 +18,6 @@ namespace {
 constexpr char ColumnGap[] = "  ";
 constexpr int32_t ColumnGapLength = 2;
 constexpr char Comma[] = ",";
-
-// The blank-separated table repeats the numbers of the comma-separated one, row by row. Each
-// form is made once, while the first table is written, and kept here for the second: the
-// forms are a function of the value alone and the store does not change in between. A run
-// that stops inside the first table never reaches the second.
-struct RowForms {
-  char SampleX[RealFormWidth];
-  char Difference[RealFormWidth];
-};
-OneBasedArray<RowForms, SampleCapacity> Forms;
 
 // One row of a difference table by the writes one by one: the gap of one byte as WriteChar,
 // of two as WriteText. Out of line, so that the row below keeps its call cheap.
@@ -131,7 +120,7 @@ void WriteStatisticsFile(TextFile& file, const RunData& store) {
   CheckIo();
 }
 
-void WriteDifferenceTables(TextFile& file, const RunData& store) {
+void WriteDifferenceTables(TextFile& file, const RunData& store, DifferenceForms& forms) {
   BindFileName(file, CommaTablePath);
   CreateForWriting(file);
   CheckIo();
@@ -139,7 +128,7 @@ void WriteDifferenceTables(TextFile& file, const RunData& store) {
   WriteLine(file);
   CheckIo();
   for (int32_t i = 1; i <= store.PointCount; ++i) {
-    RowForms& row = Forms[i];
+    RowForms& row = forms.Rows[i];
     FormatReal(store.SampleX[i], row.SampleX);
     FormatReal(store.Difference[i], row.Difference);
     WriteFormRow(file, row, Comma);
@@ -152,7 +141,7 @@ void WriteDifferenceTables(TextFile& file, const RunData& store) {
   CreateForWriting(file);
   CheckIo();
   for (int32_t i = 1; i <= store.PointCount; ++i) {
-    WriteFormRow(file, Forms[i], ColumnGap);
+    WriteFormRow(file, forms.Rows[i], ColumnGap);
     CheckIo();
   }
   CloseFile(file);

@@ -5,7 +5,9 @@
 // raises EInOutError with the file left as far as its whole 128-byte blocks reached.
 
 #include "input/TextFile.h"
+#include "output/RealForm.h"
 #include "run/RunData.h"
+#include "runtime/OneBasedArray.h"
 
 namespace curves {
 
@@ -13,12 +15,24 @@ namespace curves {
 // Example: 2, 0.5, 0.25 give "2", " 5.00000000000000E-0001", " 2.50000000000000E-0001".
 void WriteStatisticsFile(TextFile& file, const RunData& store);
 
+// The blank-separated table repeats the numbers of the comma-separated one, row by row. Each
+// form is made once, while the first table is written, and kept for the second: a form is a
+// function of the value alone, and the store does not change in between. A run that stops
+// inside the first table never reaches the second.
+struct RowForms {
+  char SampleX[RealFormWidth];
+  char Difference[RealFormWidth];
+};
+struct DifferenceForms {
+  OneBasedArray<RowForms, SampleCapacity> Rows;
+};
+
 // FD1: the line PointCount, then per point x "," difference; then FD2 without a count line,
 // per point x, two blanks, difference. Both through the TextFile shared with the inputs.
 // Example lines for x = 1 and a difference of -2.5:
 // " 1.00000000000000E+0000,-2.50000000000000E+0000" and
 // " 1.00000000000000E+0000  -2.50000000000000E+0000".
-void WriteDifferenceTables(TextFile& file, const RunData& store);
+void WriteDifferenceTables(TextFile& file, const RunData& store, DifferenceForms& forms);
 
 // FD3: counts the points inside the grid's range into InRangeCount (with overflow
 // detection), writes it, then for each such point in order sets GridIndex[i] to the nearest

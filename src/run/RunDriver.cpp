@@ -19,7 +19,7 @@ void RunDriver(RunState& run) {
   ComputeSpread(store);
   ComputeStdDev(store);
   WriteStatisticsFile(run.StatisticsFile, store);
-  WriteDifferenceTables(run.SharedFile, store);
+  WriteDifferenceTables(run.SharedFile, store, run.Forms);
   WriteGridIndexTable(run.SharedFile, store);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The fixed sequence of one run and the state it owns: the store, the two TextFiles (one for
 // the statistics file; one shared by both input files and the other three result files, which
-// take it in turn) and standard output, for the failure report.
+// take it in turn), standard output, for the failure report, and the real forms that the two
+// difference tables share.
 
 #include "input/TextFile.h"
+#include "output/ResultFiles.h"
 #include "run/RunData.h"
 
 namespace curves {
@@ -15,6 +17,7 @@ struct RunState {
   TextFile SharedFile;
   TextFile StatisticsFile;
   TextFile StandardOutput;
+  DifferenceForms Forms;
 };
 
 // The state of the process's one run: static, zero-filled before the program starts.

@@ -26,7 +26,7 @@ class ResultFilesTest : public testing::StoreTest {
  protected:
   void WriteAll() {
     WriteStatisticsFile(run.StatisticsFile, store);
-    WriteDifferenceTables(file, store);
+    WriteDifferenceTables(file, store, run.Forms);
     WriteGridIndexTable(file, store);
   }
   void SetPoint(int32_t i, double x, double difference, int32_t level) {
@@ -83,7 +83,7 @@ TEST_F(ResultFilesTest, DifferenceRowsAtEveryPositionOfTheBlock) {
     comma += x + "," + d + "\r\n";
     blank += x + "  " + d + "\r\n";
   }
-  WriteDifferenceTables(file, store);
+  WriteDifferenceTables(file, store, run.Forms);
   EXPECT_EQ(LastIoCode, 0);
   EXPECT_EQ(fake.files[CommaTablePath], comma);
   EXPECT_EQ(fake.files[BlankTablePath], blank);
@@ -156,7 +156,7 @@ TEST_F(ResultFilesTest, FailureToCreateTheThirdFileStopsAtIt) {
   // FD1 is created, asked its kind, written once (at its close) and closed; then FD2 is created.
   fake.fault = {static_cast<int32_t>(fake.log.size()) + 5, 5, false};
   try {
-    WriteDifferenceTables(file, store);
+    WriteDifferenceTables(file, store, run.Forms);
     FAIL() << "no error raised";
   } catch (const EInOutError& error) {
     EXPECT_EQ(error.IoCode(), 5);
@@ -176,7 +176,7 @@ TEST_F(ResultFilesTest, FullDiskInTheCommaTableKeepsOnlyWholeBlocks) {
   // FD1 is created and asked its kind; its first block is written, its second fails.
   fake.fault = {static_cast<int32_t>(fake.log.size()) + 4, 112, true};
   try {
-    WriteDifferenceTables(file, store);
+    WriteDifferenceTables(file, store, run.Forms);
     FAIL() << "no error raised";
   } catch (const EInOutError& error) {
     EXPECT_EQ(error.IoCode(), 112);
