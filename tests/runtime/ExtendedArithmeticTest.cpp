@@ -102,18 +102,7 @@ Outcome Oracle(FloatOp op, Extended a, Extended b) {
   return expected;
 }
 
-// Counts disagreements and reports the first few in full.
-class MismatchLog {
- public:
-  void Add(const std::string& text) {
-    if (count_ < testing::ReportedMismatches) ADD_FAILURE() << text;
-    ++count_;
-  }
-  int Count() const { return count_; }
-
- private:
-  int count_ = 0;
-};
+using testing::MismatchLog;
 
 void CheckAgainstOracle(FloatOp op, Extended a, Extended b, MismatchLog& log) {
   Outcome got = testing::RunOp(op, a, b);

@@ -230,20 +230,9 @@ class HardOperands {
   RandomExtended random_;
 };
 
-// Counts disagreements and reports the first few in full.
-class Mismatches {
- public:
-  void Add(const std::string& text) {
-    if (count_ < testing::ReportedMismatches) ADD_FAILURE() << text;
-    ++count_;
-  }
-  int Count() const { return count_; }
+using testing::MismatchLog;
 
- private:
-  int count_ = 0;
-};
-
-void Report(const char* against, Op op, int compared, const Mismatches& log) {
+void Report(const char* against, Op op, int compared, const MismatchLog& log) {
   std::printf("[ soft vs %s ] %-17s %10d compared, %d mismatches\n", against, Name(op), compared,
               log.Count());
   EXPECT_EQ(log.Count(), 0) << Name(op) << " vs " << against;
@@ -262,7 +251,7 @@ Raw Integral(Raw a) {
 template <typename Other>
 void CompareSweep(const char* against, Op op, int cases, uint64_t seed) {
   HardOperands operands(seed + static_cast<uint64_t>(op));
-  Mismatches log;
+  MismatchLog log;
   for (int i = 0; i < cases; ++i) {
     Raw a = operands.First(op);
     Raw b = IsBinary(op) ? operands.Second(op, a) : a;
@@ -304,7 +293,7 @@ TEST(SoftVsX87Test, NaNOperandsPropagateAsOnTheUnit) {
                       {0x8000000000000001, 0x7FFF}, {0xC000000000000001, 0xFFFF},
                       {0xE000000000000000, 0x7FFF}, {0xA000000000000000, 0xFFFF}};
   const Raw others[] = {{0x8000000000000000, 0x3FFF}, {0, 0x8000}, {0x8000000000000000, 0x7FFF}};
-  Mismatches log;
+  MismatchLog log;
   int compared = 0;
   for (Op op : {Op::Add, Op::Sub, Op::Mul, Op::Div, Op::Sqrt, Op::ToReal64}) {
     auto check = [&](Raw a, Raw b) {
@@ -463,7 +452,7 @@ struct NaNAsClass : B {
 template <typename Mine>
 void CompareWithMpfr(Op op, int cases, uint64_t seed) {
   HardOperands operands(seed + static_cast<uint64_t>(op));
-  Mismatches log;
+  MismatchLog log;
   for (int i = 0; i < cases; ++i) {
     Raw a = operands.First(op);
     Raw b = IsBinary(op) ? operands.Second(op, a) : a;

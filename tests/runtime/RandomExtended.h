@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "runtime/Extended.h"
 #include "support/ExtendedBits.h"
@@ -23,6 +26,19 @@ inline constexpr int RandomCases = 300'000;
 
 // Mismatches reported in full before the rest are only counted.
 inline constexpr int ReportedMismatches = 10;
+
+// Counts disagreements and reports the first few in full.
+class MismatchLog {
+ public:
+  void Add(const std::string& text) {
+    if (count_ < ReportedMismatches) ADD_FAILURE() << text;
+    ++count_;
+  }
+  int Count() const { return count_; }
+
+ private:
+  int count_ = 0;
+};
 
 class RandomExtended {
  public:
