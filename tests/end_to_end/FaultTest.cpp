@@ -18,7 +18,7 @@ namespace {
 
 const char* const ResultNames[] = {"CSTAT.txt", "FD1.txt", "FD2.txt", "FD3.txt"};
 
-// 20 points: FD1 holds 983 bytes, so its blocks end at 128, 256, ..., 896.
+// 20 points: FD1 holds 984 bytes, so its blocks end at 128, 256, ..., 896.
 std::string Sample() {
   std::string text = "20\r\n";
   for (int i = 1; i <= 20; ++i) text += std::to_string(i * 37 % 1000) + ".5 " + std::to_string(i) + "\r\n";
