@@ -248,7 +248,8 @@ Raw Integral(Raw a) {
   if (fraction > 0) a.significand &= ~uint64_t{0} << fraction;
   return a;
 }
-template <typename Other>
+// `Mine` against `Other` on hard random operands of `op`; `against` names `Other` in a report.
+template <typename Other, typename Mine = Soft>
 void CompareSweep(const char* against, Op op, int cases, uint64_t seed) {
   HardOperands operands(seed + static_cast<uint64_t>(op));
   MismatchLog log;
@@ -256,7 +257,7 @@ void CompareSweep(const char* against, Op op, int cases, uint64_t seed) {
     Raw a = operands.First(op);
     Raw b = IsBinary(op) ? operands.Second(op, a) : a;
     if (op == Op::ToInt64) a = Integral(a);
-    const Result got = Compute<Soft>(op, a, b);
+    const Result got = Compute<Mine>(op, a, b);
     const Result expected = Compute<Other>(op, a, b);
     if (!(got == expected)) {
       log.Add(std::string(Name(op)) + " " + Hex(a) + (IsBinary(op) ? ", " + Hex(b) : "") +
@@ -449,28 +450,10 @@ struct NaNAsClass : B {
   }
 };
 
-template <typename Mine>
-void CompareWithMpfr(Op op, int cases, uint64_t seed) {
-  HardOperands operands(seed + static_cast<uint64_t>(op));
-  MismatchLog log;
-  for (int i = 0; i < cases; ++i) {
-    Raw a = operands.First(op);
-    Raw b = IsBinary(op) ? operands.Second(op, a) : a;
-    if (op == Op::ToInt64) a = Integral(a);
-    const Result got = Compute<Mine>(op, a, b);
-    const Result expected = Compute<MpfrBackend>(op, a, b);
-    if (!(got == expected)) {
-      log.Add(std::string(Name(op)) + " " + Hex(a) + (IsBinary(op) ? ", " + Hex(b) : "") +
-              ": software " + Show(op, got) + ", MPFR " + Show(op, expected));
-    }
-  }
-  Report("MPFR", op, cases, log);
-}
-
 class SoftVsMpfrTest : public ::testing::TestWithParam<Op> {};
 
 TEST_P(SoftVsMpfrTest, RandomHardOperandsGiveTheCorrectlyRoundedBits) {
-  CompareWithMpfr<NaNAsClass<Soft>>(GetParam(), OracleCases, 0x0C1E0000);
+  CompareSweep<MpfrBackend, NaNAsClass<Soft>>("MPFR", GetParam(), OracleCases, 0x0C1E0000);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllOps, SoftVsMpfrTest, ::testing::ValuesIn(AllOps),
