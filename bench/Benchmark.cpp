@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "input/InputFiles.h"
-#include "output/ResultFiles.h"
+#include "run/InputFiles.h"
+#include "run/ResultFiles.h"
 #include "run/RunDriver.h"
 #include "run/Statistics.h"
 #include "runtime/Errors.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "input/ParseNumber.h"
-#include "input/TextReader.h"
+#include "number/ParseNumber.h"
+#include "text/TextReader.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
 #include "runtime/Errors.h"

@@ -1,7 +1,7 @@
 #include "run/RunDriver.h"
 
-#include "input/InputFiles.h"
-#include "output/ResultFiles.h"
+#include "run/InputFiles.h"
+#include "run/ResultFiles.h"
 #include "run/Statistics.h"
 
 namespace curves {

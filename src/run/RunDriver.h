@@ -4,8 +4,8 @@
 // take it in turn), standard output, for the failure report, and the real forms that the two
 // difference tables share.
 
-#include "input/TextFile.h"
-#include "output/ResultFiles.h"
+#include "text/TextFile.h"
+#include "run/ResultFiles.h"
 #include "run/RunData.h"
 
 namespace curves {

@@ -1,6 +1,6 @@
 #include "run/TopLevel.h"
 
-#include "output/TextWriter.h"
+#include "text/TextWriter.h"
 #include "runtime/FailureReport.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "input/ParseNumber.h"
+#include "number/ParseNumber.h"
 #include "runtime/DecimalText.h"
 #include "runtime/Errors.h"
 #include "runtime/NumericEnvironment.h"

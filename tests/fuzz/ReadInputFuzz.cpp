@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "input/InputFiles.h"
+#include "run/InputFiles.h"
 #include "platform/DataDirectory.h"
 #include <memory>
 

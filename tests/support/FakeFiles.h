@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "input/TextFile.h"
+#include "text/TextFile.h"
 #include "platform/FileCalls.h"
 #include "run/RunDriver.h"
 

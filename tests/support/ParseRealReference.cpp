@@ -1,6 +1,6 @@
 #include "support/ParseRealReference.h"
 
-#include "input/ScaleByPowerOfTen.h"
+#include "number/ScaleByPowerOfTen.h"
 
 namespace curves::testing {
 

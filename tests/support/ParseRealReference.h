@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "input/ParseNumber.h"
+#include "number/ParseNumber.h"
 
 namespace curves::testing {
 

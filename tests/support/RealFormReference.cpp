@@ -1,8 +1,8 @@
 #include "support/RealFormReference.h"
 
-#include "output/RealForm.h"
+#include "number/RealForm.h"
 
-#include "input/ScaleByPowerOfTen.h"
+#include "number/ScaleByPowerOfTen.h"
 #include "runtime/NumericEnvironment.h"
 
 namespace curves::testing {

@@ -1,4 +1,4 @@
-#include "input/ParseNumber.h"
+#include "number/ParseNumber.h"
 
 namespace curves {
 

@@ -1,4 +1,4 @@
-#include "input/ParseNumber.h"
+#include "number/ParseNumber.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "output/ResultFiles.h"
+#include "run/ResultFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "input/ScaleByPowerOfTen.h"
+#include "number/ScaleByPowerOfTen.h"
 
 #include <iterator>
 
-#include "input/PowerTables.h"
+#include "number/PowerTables.h"
 
 namespace curves {
 

@@ -1,4 +1,4 @@
-#include "output/TextWriter.h"
+#include "text/TextWriter.h"
 
 #include <gtest/gtest.h>
 

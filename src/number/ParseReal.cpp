@@ -1,10 +1,10 @@
-#include "input/ParseNumber.h"
+#include "number/ParseNumber.h"
 
 #include <bit>
 #include <cstring>
 
-#include "input/PowerTables.h"
-#include "input/ScaleByPowerOfTen.h"
+#include "number/PowerTables.h"
+#include "number/ScaleByPowerOfTen.h"
 
 namespace curves {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "input/TextFile.h"
+#include "text/TextFile.h"
 #include "run/RunData.h"
 
 namespace curves {

@@ -1,9 +1,9 @@
-#include "input/TextReader.h"
+#include "text/TextReader.h"
 
 #include <bit>
 #include <cstring>
 
-#include "input/ParseNumber.h"
+#include "number/ParseNumber.h"
 #include "runtime/IoCheck.h"
 
 namespace curves {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "input/TextFile.h"
+#include "text/TextFile.h"
 #include "runtime/Extended.h"
 
 namespace curves {

@@ -1,10 +1,10 @@
-#include "input/ScaleByPowerOfTen.h"
+#include "number/ScaleByPowerOfTen.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "input/PowerTables.h"
+#include "number/PowerTables.h"
 #include "runtime/Errors.h"
 #include "support/ExtendedBits.h"
 #include "support/ExtendedPrint.h"

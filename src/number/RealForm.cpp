@@ -1,11 +1,11 @@
-#include "output/RealForm.h"
+#include "number/RealForm.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "input/PowerTables.h"
-#include "input/ScaleByPowerOfTen.h"
+#include "number/PowerTables.h"
+#include "number/ScaleByPowerOfTen.h"
 #include "runtime/DecimalText.h"
 
 namespace curves {

@@ -1,10 +1,10 @@
-#include "output/ResultFiles.h"
+#include "run/ResultFiles.h"
 
 #include <cstring>
 
 #include "grid/GridLookup.h"
-#include "output/RealForm.h"
-#include "output/TextWriter.h"
+#include "number/RealForm.h"
+#include "text/TextWriter.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
 #include "runtime/DecimalText.h"

@@ -1,4 +1,4 @@
-#include "input/InputFiles.h"
+#include "run/InputFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "input/FakeInput.h"
+#include "support/FakeInput.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
 #include "runtime/Errors.h"

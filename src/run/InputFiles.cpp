@@ -1,7 +1,7 @@
-#include "input/InputFiles.h"
+#include "run/InputFiles.h"
 
 #include "grid/GridLookup.h"
-#include "input/TextReader.h"
+#include "text/TextReader.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
 #include "runtime/IoCheck.h"

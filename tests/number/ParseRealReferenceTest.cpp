@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "input/ParseNumber.h"
+#include "number/ParseNumber.h"
 #include "runtime/Errors.h"
 #include "support/ExtendedPrint.h"
 #include "support/ParseRealReference.h"

@@ -1,4 +1,4 @@
-#include "output/RealForm.h"
+#include "number/RealForm.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // and closed; CheckIo follows the creation, every line and the close, so the first failure
 // raises EInOutError with the file left as far as its whole 128-byte blocks reached.
 
-#include "input/TextFile.h"
-#include "output/RealForm.h"
+#include "text/TextFile.h"
+#include "number/RealForm.h"
 #include "run/RunData.h"
 #include "runtime/OneBasedArray.h"
 

@@ -1,8 +1,8 @@
-#include "output/TextWriter.h"
+#include "text/TextWriter.h"
 
 #include <cstring>
 
-#include "output/RealForm.h"
+#include "number/RealForm.h"
 #include "runtime/DecimalText.h"
 #include "runtime/IoCheck.h"
 

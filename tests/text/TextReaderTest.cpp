@@ -1,11 +1,11 @@
-#include "input/TextReader.h"
+#include "text/TextReader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "input/FakeInput.h"
-#include "input/ParseNumber.h"
+#include "support/FakeInput.h"
+#include "number/ParseNumber.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
 #include "support/ExtendedPrint.h"

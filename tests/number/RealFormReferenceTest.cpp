@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "output/RealForm.h"
+#include "number/RealForm.h"
 #include "support/ExtendedPrint.h"
 #include "support/RealFormReference.h"
 

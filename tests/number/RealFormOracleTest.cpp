@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "output/RealForm.h"
+#include "number/RealForm.h"
 #include "support/ExtendedPrint.h"
 #include "support/MpfrOracle.h"
 

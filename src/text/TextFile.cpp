@@ -1,4 +1,4 @@
-#include "input/TextFile.h"
+#include "text/TextFile.h"
 
 #include "runtime/IoCheck.h"
 
