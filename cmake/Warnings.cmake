@@ -3,7 +3,10 @@
 add_library(curves_flags INTERFACE)
 target_compile_options(curves_flags INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wold-style-cast
-  -ffp-contract=off -fno-fast-math)
+  -ffp-contract=off -fno-fast-math
+  # No path of the building machine in a binary: sources are named from the project's top
+  # (the build tree's own map comes last, so that it wins for the compile directory).
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
 if(CURVES_WERROR)
   target_compile_options(curves_flags INTERFACE -Werror)
 endif()

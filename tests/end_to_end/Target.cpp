@@ -46,16 +46,24 @@ Target Arm64Target(const std::string& arm64Build) {
   return arm64;
 }
 
+// A configured build that is absent. In the contributors' loop its cases are skipped: CTest
+// reads the marker in the output (SKIP_REGULAR_EXPRESSION). The test command sets
+// CURVES_REQUIRE_ALL_BUILDS, so that there an absent build fails its cases instead.
+[[noreturn]] void ThrowMissingBuild(const std::string& needed, const std::string& preset) {
+  const char* required = std::getenv("CURVES_REQUIRE_ALL_BUILDS");
+  const bool skip = required == nullptr || *required == '\0';
+  throw std::runtime_error((skip ? "[build missing, case skipped] " : "") + needed +
+                           " is missing: build it first (cmake --workflow --preset " + preset +
+                           ")");
+}
+
 // Makes the prefix on the first Wine case of this process (later calls see it ready at once).
 void PrepareWine(const Target& target) {
   static bool prepared = false;
   if (prepared) return;
   const std::string& exe = target.command.back();
   for (const std::string& needed : {exe, target.helperDir + "hold_file.exe"}) {
-    if (!PathExists(needed)) {
-      throw std::runtime_error("the Windows build is configured but " + needed +
-                               " is missing: build it first (cmake --workflow --preset windows)");
-    }
+    if (!PathExists(needed)) ThrowMissingBuild(needed, "windows");
   }
   ProcessResult made =
       RunProcess({target.wineTools + "/prepare-prefix.sh", target.winePrefix}, "/");
@@ -90,9 +98,9 @@ std::vector<Target> AvailableTargets() {
 
 void ResetDataDirectory(Target& target) {
   if (target.platform == Platform::Native && !PathExists(target.command.back())) {
+    if (target.name == "Arm64") ThrowMissingBuild(target.command.back(), "arm64");
     throw std::runtime_error(target.name + ": " + target.command.back() +
-                             " is missing: build it first" +
-                             (target.name == "Arm64" ? " (cmake --workflow --preset arm64)" : ""));
+                             " is missing: build it first");
   }
   if (target.platform == Platform::Wine) {
     PrepareWine(target);
