@@ -64,9 +64,10 @@
 
     // The fixed directory as the run finds it. `options.existing`: result files of an earlier
     // run, [{ name, bytes, readOnly }]; `options.unreadable`: names that cannot be opened;
-    // `options.directoryExists` false: the directory itself is missing.
+    // `options.directoryExists` false: the directory itself is missing; `options.diskBytes`: a
+    // disk that holds only so many bytes of result files.
     function fill(sample, reference, options) {
-      m._curves_reset(options.directoryExists === false ? 0 : 1);
+      m._curves_reset(options.directoryExists === false ? 0 : 1, options.diskBytes || 0);
       const unreadable = new Set(options.unreadable || []);
       const inputs = [[paths.sample, sample], [paths.reference, reference]];
       for (const [filePath, bytes] of inputs) {

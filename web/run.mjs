@@ -39,7 +39,7 @@ for (const filePath of curves.paths.results) {
   options.existing.push({
     name: path.basename(filePath),
     bytes: new Uint8Array(0),
-    readOnly: !can(filePath, fs.constants.W_OK),
+    readOnly: isDirectory(filePath) || !can(filePath, fs.constants.W_OK),
   });
 }
 

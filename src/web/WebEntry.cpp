@@ -131,10 +131,11 @@ const char* curves_path(int32_t which) {
   return which >= 0 && which < 6 ? Paths[which] : "";
 }
 
-// Empties the directory; `directoryExists` 0 makes it a directory that is not there.
-void curves_reset(int32_t directoryExists) {
+// Empties the directory; `directoryExists` 0 makes it a directory that is not there, and a
+// `diskBytes` above 0 a disk that holds only so many bytes of result files.
+void curves_reset(int32_t directoryExists, int32_t diskBytes) {
   web::ReleaseHeld();
-  memory::ResetFiles(directoryExists != 0);
+  memory::ResetFiles(directoryExists != 0, diskBytes);
 }
 
 // Room for `size` bytes of a file that curves_put_file will take over.

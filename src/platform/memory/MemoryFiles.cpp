@@ -40,6 +40,7 @@ struct Directory {
   Entry entries[FileCapacity];
   OpenFile handles[HandleCapacity];
   int32_t storeTop;
+  int32_t storeLimit;
   int32_t outputSize;
 };
 
@@ -83,7 +84,7 @@ unsigned char* StoreTop() { return store + directory.storeTop; }
 // The written entry's bytes end at the store's top, so that more can follow them.
 void MoveToTop(Entry& entry) {
   if (entry.bytes + entry.size == StoreTop()) return;
-  if (entry.size > StoreCapacity - directory.storeTop) return;  // the next write meets disk full
+  if (entry.size > directory.storeLimit - directory.storeTop) return;  // the next write meets disk full
   std::memmove(StoreTop(), entry.bytes, static_cast<std::size_t>(entry.size));
   entry.bytes = StoreTop();
   directory.storeTop += entry.size;
@@ -91,9 +92,10 @@ void MoveToTop(Entry& entry) {
 
 }  // namespace
 
-void ResetFiles(bool directoryExists) {
+void ResetFiles(bool directoryExists, int32_t storeLimit) {
   directory = Directory{};
   directory.exists = directoryExists;
+  directory.storeLimit = storeLimit > 0 && storeLimit < StoreCapacity ? storeLimit : StoreCapacity;
 }
 
 bool PutFile(const char* path, const unsigned char* bytes, int32_t size, bool readOnly,
@@ -176,7 +178,7 @@ int32_t Write(Handle handle, const unsigned char* bytes, int32_t count) {
   if (file == nullptr || !file->writing) return ErrorInvalidHandle;
   Entry& entry = directory.entries[file->entry];
   MoveToTop(entry);
-  if (entry.bytes + entry.size != StoreTop() || count > StoreCapacity - directory.storeTop) {
+  if (entry.bytes + entry.size != StoreTop() || count > directory.storeLimit - directory.storeTop) {
     return ErrorDiskFull;
   }
   std::memcpy(StoreTop(), bytes, static_cast<std::size_t>(count));

@@ -16,8 +16,9 @@ inline constexpr int32_t StoreCapacity = 16 << 20;     // bytes of all files wri
 inline constexpr int32_t StandardOutputCapacity = 4096;
 
 // Empties the directory, the store and standard output, and closes every handle. A directory
-// that does not exist makes every open and create fail with "path not found" (3).
-void ResetFiles(bool directoryExists);
+// that does not exist makes every open and create fail with "path not found" (3). A
+// `storeLimit` between 0 and StoreCapacity makes a smaller disk, one that fills sooner.
+void ResetFiles(bool directoryExists, int32_t storeLimit = 0);
 
 // A file the directory holds before the run. Its bytes stay the caller's and must live until
 // the next ResetFiles. A read-only one cannot be created anew (5); `unreadable` makes opening
