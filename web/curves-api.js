@@ -2,6 +2,7 @@
 // curves.js, which defines CurvesModule):
 //   const curves = await loadCurves();
 //   curves.run(sampleBytes, referenceBytes)   -> { status, report, reportBytes, files, milliseconds }
+//     files: [{ name, path, bytes, openAtFailure }], every file the run wrote, in order
 //   curves.check(sampleBytes, referenceBytes) -> { runReadsBoth, findings }
 // Bytes are Uint8Arrays (a node Buffer is one); null stands for a file that is not there.
 (function (root, factory) {
@@ -90,7 +91,9 @@
         const at = m._curves_file_bytes(i);
         const filePath = m.UTF8ToString(m._curves_file_path(i));
         const bytes = m.HEAPU8.slice(at, at + m._curves_file_size(i));
-        files.push({ name: baseName(filePath), path: filePath, bytes });
+        // A file still open is the one the run failed in: it holds the whole blocks written.
+        const openAtFailure = m._curves_file_open(i) === 1;
+        files.push({ name: baseName(filePath), path: filePath, bytes, openAtFailure });
       }
       const out = m._curves_output_bytes();
       const reportBytes = m.HEAPU8.slice(out, out + m._curves_output_size());

@@ -77,14 +77,10 @@
   // What a failed run leaves, file by file: those closed before the failure are complete, the
   // one open at the failure keeps the whole 128-byte blocks already written, later ones are
   // not written (a file of an earlier run stays as it was).
-  function leftBehind(result) {
-    const written = result.files.map((f) => f.name);
-    const notes = {};
-    written.forEach((name, i) => {
-      notes[name] = i < written.length - 1 || result.status === 0 ? 'complete'
-        : `open at the failure: ${result.files[i].bytes.length} bytes, the whole 128-byte blocks written before it`;
-    });
-    return notes;
+  function leftBehind(file) {
+    return file.openAtFailure
+      ? `open at the failure: ${file.bytes.length} bytes, the whole 128-byte blocks written before it`
+      : 'complete';
   }
 
   function showDownloads(result) {
@@ -92,7 +88,6 @@
     links = [];
     const list = $('downloads');
     list.replaceChildren();
-    const notes = leftBehind(result);
     for (const path of curves.paths.results) {
       const name = path.slice(path.lastIndexOf('/') + 1);
       const file = result.files.find((f) => f.name === name);
@@ -109,7 +104,7 @@
         if (result.status !== 0) {
           const note = document.createElement('span');
           note.className = 'note';
-          note.textContent = notes[name];
+          note.textContent = leftBehind(file);
           item.append(note);
         }
       } else {
@@ -120,7 +115,8 @@
   }
 
   function runProgram() {
-    const result = curves.run(bytesOrNull(inputs.sample), bytesOrNull(inputs.reference));
+    const diskBytes = Number($('disk-bytes').value) || 0;
+    const result = curves.run(bytesOrNull(inputs.sample), bytesOrNull(inputs.reference), { diskBytes });
     $('status').textContent = result.status === 0 ? 'Complete (exit status 0)' : 'Failed (exit status 1)';
     $('status').className = result.status === 0 ? 'complete' : 'failed';
     $('run-time').textContent = `run time ${result.milliseconds.toFixed(1)} ms`;
@@ -129,7 +125,9 @@
       $('report').textContent = result.report ? result.report.join('\n') : '';
       $('left-behind').textContent = result.files.length === 0
         ? 'No result file was written; files of an earlier run stay as they were.'
-        : 'Files before the failure are complete; the one open at the failure is cut to whole 128-byte blocks; later ones are not written.';
+        : result.files.some((f) => f.openAtFailure)
+          ? 'The files closed before the failure are complete; the one open at the failure keeps only the whole 128-byte blocks written before it; later ones are not written, and files of an earlier run stay as they were.'
+          : 'The files written before the failure are complete; later ones are not written, and files of an earlier run stay as they were.';
     }
     showDownloads(result);
     draw(result);

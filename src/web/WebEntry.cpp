@@ -163,6 +163,7 @@ const char* curves_file_path(int32_t index) { return memory::FileAt(index).path;
 const unsigned char* curves_file_bytes(int32_t index) { return memory::FileAt(index).bytes; }
 int32_t curves_file_size(int32_t index) { return memory::FileAt(index).size; }
 int32_t curves_file_written(int32_t index) { return memory::FileAt(index).written ? 1 : 0; }
+int32_t curves_file_open(int32_t index) { return memory::FileAt(index).open ? 1 : 0; }
 
 const unsigned char* curves_output_bytes() { return memory::StandardOutputBytes(); }
 int32_t curves_output_size() { return memory::StandardOutputSize(); }

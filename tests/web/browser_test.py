@@ -25,6 +25,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 WEB_DIR, NATIVE_BUILD, DATA_DIR, WORK_DIR = (Path(a).resolve() for a in sys.argv[1:5])
 NATIVE_CURVES = NATIVE_BUILD / "src" / "curves"
 NATIVE_CHECK = NATIVE_BUILD / "src" / "check" / "curves-check"
+WRITE_FAULTS = NATIVE_BUILD / "tests" / "end_to_end" / "libcurves_write_faults.so"
 RESULT_NAMES = ["CSTAT.txt", "FD1.txt", "FD2.txt", "FD3.txt"]
 LINEAR_REFERENCE = "".join(f"{j} {10 * j}\r\n" for j in range(1, 1001)).encode()
 THREE_POINTS = b"3\r\n2.5 30\r\n3 20\r\n-4 7.5\r\n"
@@ -47,9 +48,10 @@ def offsetless(report):
 
 
 class Native:
-    """The native programs on a fixed directory of their own."""
+    """The native programs on a fixed directory of their own; `fault` a CURVES_FAULT for the
+    write-fault library."""
 
-    def __init__(self, root, sample, reference):
+    def __init__(self, root, sample, reference, fault=None):
         self.root = root
         shutil.rmtree(root, ignore_errors=True)
         (root / "NORV").mkdir(parents=True)
@@ -58,7 +60,10 @@ class Native:
                 (root / "NORV" / name).write_bytes(data)
         check = subprocess.run([NATIVE_CHECK], cwd=root, capture_output=True, check=False)
         self.diagnosis = check.stdout.decode("latin-1")
-        run = subprocess.run([NATIVE_CURVES], cwd=root, capture_output=True, check=False)
+        env = dict(os.environ)
+        if fault:
+            env.update(LD_PRELOAD=str(WRITE_FAULTS), CURVES_FAULT=fault)
+        run = subprocess.run([NATIVE_CURVES], cwd=root, capture_output=True, check=False, env=env)
         self.status = run.returncode
         self.report = run.stdout.decode("latin-1")
         self.results = {n: (root / "NORV" / n).read_bytes()
@@ -88,15 +93,13 @@ def start_browser(downloads):
 class PageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        for program in (NATIVE_CURVES, NATIVE_CHECK):
+        for program in (NATIVE_CURVES, NATIVE_CHECK, WRITE_FAULTS):
             if not program.exists():
                 raise RuntimeError(f"{program} is missing: build the native programs first "
                                    "(cmake --workflow --preset soft)")
         shutil.rmtree(WORK_DIR, ignore_errors=True)
         WORK_DIR.mkdir(parents=True)
-        cls.downloads = WORK_DIR / "downloads"
-        cls.downloads.mkdir()
-        cls.driver = start_browser(cls.downloads)
+        cls.driver = start_browser(WORK_DIR / "downloads")
         cls.page = (WEB_DIR / "index.html").as_uri()
 
     @classmethod
@@ -124,6 +127,21 @@ class PageTest(unittest.TestCase):
             self.wait(lambda n=file_name, e=element_id: self.text(e.replace("-file", "-name")) == n)
         self.wait(lambda: self.text("diagnosis").startswith(("NORV", "curves-check")))
 
+    def download(self, names, folder):
+        """Clicks the download links of `names`; gives each file's bytes once all are there."""
+        folder.mkdir(parents=True)
+        self.driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                                    {"behavior": "allow", "downloadPath": str(folder)})
+        expected = {}
+        for name in names:
+            link = self.driver.find_element(By.ID, "download-" + name.replace(".", "-"))
+            expected[name] = int(re.search(r"\((\d+) bytes\)", link.text).group(1))
+            link.click()
+        self.wait(lambda: all((folder / n).exists() and (folder / n).stat().st_size == size
+                              for n, size in expected.items()))
+        time.sleep(0.2)  # a download is renamed into place once complete; let it settle
+        return {n: (folder / n).read_bytes() for n in names}
+
     def run_page(self):
         self.driver.find_element(By.ID, "run").click()
         self.wait(lambda: self.text("run-time").startswith("run time"))
@@ -138,17 +156,36 @@ class PageTest(unittest.TestCase):
         self.run_page()
         self.assertIn("exit status 0", self.text("status"))
         self.assertRegex(self.text("run-time"), r"^run time \d+\.\d ms$")
-        for name in RESULT_NAMES:
-            self.driver.find_element(By.ID, "download-" + name.replace(".", "-")).click()
-        for name in RESULT_NAMES:
-            target = self.downloads / name
-            self.wait(lambda t=target: t.exists() and t.stat().st_size == len(native.results[name]))
-            self.assertEqual(target.read_bytes(), native.results[name], name)
+        self.assertEqual(self.download(RESULT_NAMES, WORK_DIR / "downloads-example"), native.results)
         # The three panels hold their series.
         for panel in ("plot-curves", "plot-differences", "plot-levels"):
             paths = self.driver.find_elements(By.CSS_SELECTOR, f"#{panel} path")
             self.assertTrue(any(len(p.get_attribute("d") or "") > 1000 for p in paths), panel)
         self.driver.save_screenshot(str(WORK_DIR / "page.png"))
+
+    def test_full_disk_leaves_what_the_native_program_leaves(self):
+        """A disk that holds the statistics file and 3.5 blocks: FD1 keeps 3 whole blocks."""
+        sample = (DATA_DIR / "VeltoOutC.txt").read_bytes()
+        reference = (DATA_DIR / "VeltoOutB.txt").read_bytes()
+        native = Native(WORK_DIR / "native-full-disk", sample, reference, fault="short:5")
+        self.assertEqual(sorted(native.results), ["CSTAT.txt", "FD1.txt"])
+        self.open_with("full disk", sample, reference)
+        disk = self.driver.find_element(By.ID, "disk-bytes")
+        self.driver.execute_script("arguments[0].open = true", self.driver.find_element(By.ID, "conditions"))
+        disk.send_keys(str(len(native.results["CSTAT.txt"]) + 3 * 128 + 64))
+        self.run_page()
+        self.assertIn("exit status 1", self.text("status"))
+        self.assertEqual(offsetless(self.text("report")), offsetless(native.report).removesuffix("\r\n"))
+        self.assertEqual(self.download(["CSTAT.txt", "FD1.txt"], WORK_DIR / "downloads-full-disk"),
+                         native.results)
+        self.assertEqual(len(native.results["FD1.txt"]), 3 * 128)
+        notes = [li.text for li in self.driver.find_elements(By.CSS_SELECTOR, "#downloads li")]
+        self.assertEqual(len(notes), 4)
+        self.assertIn("complete", notes[0])
+        self.assertIn("open at the failure: 384 bytes", notes[1])
+        self.assertIn("not written", notes[2])
+        self.assertIn("not written", notes[3])
+        self.driver.save_screenshot(str(WORK_DIR / "page-full-disk.png"))
 
     def test_broken_files_give_the_native_diagnosis_and_report(self):
         for name, sample, reference in BROKEN:

@@ -14,7 +14,8 @@ const [webDir, nativeBuild, dataDir, workDir] = process.argv.slice(2).map((p) =>
 const runScript = path.join(webDir, 'run.mjs');
 const nativeCurves = path.join(nativeBuild, 'src', 'curves');
 const nativeCheck = path.join(nativeBuild, 'src', 'check', 'curves-check');
-for (const program of [nativeCurves, nativeCheck]) {
+const writeFaults = path.join(nativeBuild, 'tests', 'end_to_end', 'libcurves_write_faults.so');
+for (const program of [nativeCurves, nativeCheck, writeFaults]) {
   if (!fs.existsSync(program)) {
     throw new Error(`${program} is missing: build the native programs first (cmake --workflow --preset soft)`);
   }
@@ -73,6 +74,8 @@ function contents(root) {
   }
   return out;
 }
+
+const latin1 = (bytes) => Buffer.from(bytes).toString('latin1');
 
 // Both programs name the module "curves"; the offsets differ, as two builds' code does.
 const offsetless = (stdout) => stdout.replace(/ at [0-9A-F]{8,}\.\n/, ' at <offset>.\n');
@@ -133,21 +136,28 @@ test('check: findings as curves-check gives them', async (t) => {
   }
 });
 
-test('a full disk leaves the open file in whole 128-byte blocks', async () => {
+// A disk that fills while FD1 is written. The native program meets it through the write-fault
+// library (write 1 is the statistics file's, writes 2, 3, ... FD1's 128-byte blocks); the
+// module through a smaller disk that holds the statistics file and `blocks` blocks and a half.
+test('a full disk: the files before it complete, the open one in whole blocks', async () => {
   const curves = await loadCurves();
   const sample = example('VeltoOutC.txt');
   const reference = example('VeltoOutB.txt');
-  const complete = curves.run(sample, reference);
-  assert.equal(complete.status, 0);
-  const [cstat, fd1] = complete.files;
-  const diskBytes = cstat.bytes.length + 10000;
-  const cut = curves.run(sample, reference, { diskBytes });
-  assert.equal(cut.status, 1);
-  assert.deepEqual(cut.report, ['Exception EInOutError in module curves at ' + cut.report[0].slice(-9), 'I/O error 112.']);
-  assert.deepEqual(cut.files.map((f) => f.name), ['CSTAT.txt', 'FD1.txt']);
-  assert.deepEqual(cut.files[0].bytes, cstat.bytes);
-  const kept = cut.files[1].bytes;
-  assert.equal(kept.length % 128, 0);
-  assert.ok(kept.length > 0 && kept.length <= 10000);
-  assert.deepEqual(kept, fd1.bytes.slice(0, kept.length));
+  for (const blocks of [0, 1, 77]) {
+    const root = path.join(workDir, `full-disk-${blocks}`);
+    makeDirectory(root, { 'VeltoOutC.txt': sample, 'VeltoOutB.txt': reference });
+    const native = spawnSync(nativeCurves, [], {
+      cwd: root, encoding: 'latin1',
+      env: { ...process.env, LD_PRELOAD: writeFaults, CURVES_FAULT: `short:${blocks + 2}` },
+    });
+    const nativeFiles = contents(root);
+    const statistics = Buffer.byteLength(nativeFiles['CSTAT.txt'], 'latin1');
+    const web = curves.run(sample, reference, { diskBytes: statistics + blocks * 128 + 64 });
+    assert.equal(web.status, native.status);
+    assert.equal(offsetless(latin1(web.reportBytes)), offsetless(native.stdout));
+    assert.deepEqual(web.files.map((f) => [f.name, latin1(f.bytes), f.openAtFailure]),
+      [['CSTAT.txt', nativeFiles['CSTAT.txt'], false], ['FD1.txt', nativeFiles['FD1.txt'], true]]);
+    assert.equal(web.files[1].bytes.length, blocks * 128);
+    assert.ok(!('FD2.txt' in nativeFiles) && !('FD3.txt' in nativeFiles));
+  }
 });

@@ -1,6 +1,7 @@
 // The in-memory directory behind the file calls. Written files take their bytes from one
-// store, in the order they are written; the run writes one file at a time, so a file's bytes
-// grow at the store's top. A file written again after another one moves to the top first.
+// store, in the order they are created: the run writes one file at a time, so the open file's
+// bytes grow at the store's top. A second file written at the same time would not fit this
+// store and meets "disk full"; the run never does that.
 
 #include "platform/memory/MemoryFiles.h"
 
@@ -81,13 +82,11 @@ int32_t Open(int32_t entry, bool writing, Handle* handle) {
 
 unsigned char* StoreTop() { return store + directory.storeTop; }
 
-// The written entry's bytes end at the store's top, so that more can follow them.
-void MoveToTop(Entry& entry) {
-  if (entry.bytes + entry.size == StoreTop()) return;
-  if (entry.size > directory.storeLimit - directory.storeTop) return;  // the next write meets disk full
-  std::memmove(StoreTop(), entry.bytes, static_cast<std::size_t>(entry.size));
-  entry.bytes = StoreTop();
-  directory.storeTop += entry.size;
+bool OpenForWriting(int32_t entry) {
+  for (const OpenFile& file : directory.handles) {
+    if (file.open && file.writing && file.entry == entry) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -114,7 +113,7 @@ int32_t FileCount() { return directory.count; }
 
 FileView FileAt(int32_t index) {
   const Entry& entry = directory.entries[index];
-  return FileView{entry.path, entry.bytes, entry.size, entry.written};
+  return FileView{entry.path, entry.bytes, entry.size, entry.written, OpenForWriting(index)};
 }
 
 const unsigned char* StandardOutputBytes() { return standardOutput; }
@@ -177,7 +176,6 @@ int32_t Write(Handle handle, const unsigned char* bytes, int32_t count) {
   OpenFile* file = HandleOf(handle);
   if (file == nullptr || !file->writing) return ErrorInvalidHandle;
   Entry& entry = directory.entries[file->entry];
-  MoveToTop(entry);
   if (entry.bytes + entry.size != StoreTop() || count > directory.storeLimit - directory.storeTop) {
     return ErrorDiskFull;
   }

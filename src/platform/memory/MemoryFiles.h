@@ -31,6 +31,7 @@ struct FileView {
   const unsigned char* bytes;
   int32_t size;
   bool written;  // created (or emptied) by the run: what it left is in `bytes`
+  bool open;     // still open for writing: the run failed while writing it
 };
 
 // The files of the directory in the order they were put or created.
