@@ -23,7 +23,8 @@ const can = (p, mode) => {
 const unreadable = [];
 function input(filePath) {
   if (!fs.existsSync(filePath)) return null;
-  if (!can(filePath, fs.constants.R_OK)) {
+  // A directory in a file's place cannot be read either: the run meets "access denied".
+  if (isDirectory(filePath) || !can(filePath, fs.constants.R_OK)) {
     unreadable.push(path.basename(filePath));
     return new Uint8Array(0);
   }

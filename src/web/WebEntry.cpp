@@ -125,9 +125,8 @@ namespace memory = curves::platform::memory;
 // The paths a run uses, by number: 0 the sample file, 1 the reference file, 2..5 the result
 // files in the order they are written.
 const char* curves_path(int32_t which) {
-  static constexpr const char* Paths[] = {SampleFilePath,     ReferenceFilePath,
-                                          StatisticsFilePath, CommaTablePath,
-                                          BlankTablePath,     GridIndexTablePath};
+  static constexpr const char* Paths[] = {SampleFilePath, ReferenceFilePath, StatisticsFilePath,
+                                          CommaTablePath, BlankTablePath,    GridIndexTablePath};
   return which >= 0 && which < 6 ? Paths[which] : "";
 }
 

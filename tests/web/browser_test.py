@@ -187,6 +187,24 @@ class PageTest(unittest.TestCase):
         self.assertIn("not written", notes[3])
         self.driver.save_screenshot(str(WORK_DIR / "page-full-disk.png"))
 
+    def test_dropped_files_go_by_name(self):
+        native = Native(WORK_DIR / "native-dropped", THREE_POINTS, LINEAR_REFERENCE)
+        self.driver.get(self.page)
+        self.wait(lambda: self.driver.find_element(By.ID, "load-state").get_attribute("data-ready"))
+        # The reference file first: the names, not the order, say which is which.
+        self.driver.execute_script("""
+            const files = new DataTransfer();
+            files.items.add(new File([arguments[0]], 'VeltoOutB.txt'));
+            files.items.add(new File([arguments[1]], 'VeltoOutC.txt'));
+            document.getElementById('drop-zone').dispatchEvent(
+                new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+        """, LINEAR_REFERENCE.decode(), THREE_POINTS.decode())
+        self.wait(lambda: self.text("reference-name") == "VeltoOutB.txt"
+                  and self.text("sample-name") == "VeltoOutC.txt")
+        self.assertEqual(self.text("diagnosis"), native.diagnosis)
+        self.run_page()
+        self.assertEqual(self.download(RESULT_NAMES, WORK_DIR / "downloads-dropped"), native.results)
+
     def test_broken_files_give_the_native_diagnosis_and_report(self):
         for name, sample, reference in BROKEN:
             with self.subTest(name):

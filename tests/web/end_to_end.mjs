@@ -45,6 +45,7 @@ const cases = [
   ['reals out of range', { 'VeltoOutC.txt': '2\r\n1e5000 1\r\n2 -1e-5000\r\n', 'VeltoOutB.txt': linearReference }],
   ['overflow in the differences', { 'VeltoOutC.txt': '2\r\n1 1.7e308\r\n2 -1.7e308\r\n', 'VeltoOutB.txt': linearReference }],
   ['byte order mark', { 'VeltoOutC.txt': '\xef\xbb\xbf1\r\n1 2\r\n', 'VeltoOutB.txt': linearReference }],
+  ['sample file is a directory', { 'VeltoOutC.txt/': '', 'VeltoOutB.txt': linearReference }],
   ['statistics file is a directory', { 'VeltoOutC.txt': threePoints, 'VeltoOutB.txt': linearReference, 'CSTAT.txt/': '' }],
   ['third result file is a directory', {
     'VeltoOutC.txt': threePoints, 'VeltoOutB.txt': linearReference, 'FD2.txt/': '', 'FD3.txt': 'from an earlier run',
@@ -112,7 +113,9 @@ function checkText(result) {
   return lines.join('\n') + '\n';
 }
 
-const checkCases = cases.concat([
+// Left out: a directory in the sample file's place, where the native curves-check itself
+// ends with an uncaught exception instead of a finding.
+const checkCases = cases.filter(([name]) => name !== 'sample file is a directory').concat([
   ['grid not ascending', { 'VeltoOutC.txt': threePoints, 'VeltoOutB.txt': '5 1\r\n' + linearReference.slice(0, -12) }],
   ['more on the count line', { 'VeltoOutC.txt': '1 7\r\n1 2\r\n', 'VeltoOutB.txt': linearReference }],
 ]);
@@ -125,8 +128,11 @@ test('check: findings as curves-check gives them', async (t) => {
       const root = path.join(workDir, 'check-' + name.replaceAll(' ', '-'));
       makeDirectory(root, files);
       const native = run(nativeCheck, [], root);
-      const result = curves.check(bytes(files, 'VeltoOutC.txt'), bytes(files, 'VeltoOutB.txt'),
-        { directoryExists: files !== null });
+      // A directory in an input's place is a file that cannot be read.
+      const unreadable = ['VeltoOutC.txt', 'VeltoOutB.txt'].filter((n) => files && `${n}/` in files);
+      const given = (n) => (unreadable.includes(n) ? new Uint8Array(0) : bytes(files, n));
+      const result = curves.check(given('VeltoOutC.txt'), given('VeltoOutB.txt'),
+        { directoryExists: files !== null, unreadable });
       assert.equal(checkText(result), native.stdout);
       assert.equal(result.runReadsBoth, native.status === 0);
       for (const f of result.findings) {

@@ -10,9 +10,9 @@
 
 namespace curves::platform::memory {
 
-inline constexpr int32_t FileCapacity = 16;            // files the directory can hold
-inline constexpr int32_t PathCapacity = 260;           // characters of a path
-inline constexpr int32_t StoreCapacity = 16 << 20;     // bytes of all files written in one run
+inline constexpr int32_t FileCapacity = 16;         // files the directory can hold
+inline constexpr int32_t PathCapacity = 260;        // characters of a path
+inline constexpr int32_t StoreCapacity = 16 << 20;  // bytes of all files written in one run
 inline constexpr int32_t StandardOutputCapacity = 4096;
 
 // Empties the directory, the store and standard output, and closes every handle. A directory
