@@ -128,11 +128,8 @@ test('check: findings as curves-check gives them', async (t) => {
       const root = path.join(workDir, 'check-' + name.replaceAll(' ', '-'));
       makeDirectory(root, files);
       const native = run(nativeCheck, [], root);
-      // A directory in an input's place is a file that cannot be read.
-      const unreadable = ['VeltoOutC.txt', 'VeltoOutB.txt'].filter((n) => files && `${n}/` in files);
-      const given = (n) => (unreadable.includes(n) ? new Uint8Array(0) : bytes(files, n));
-      const result = curves.check(given('VeltoOutC.txt'), given('VeltoOutB.txt'),
-        { directoryExists: files !== null, unreadable });
+      const result = curves.check(bytes(files, 'VeltoOutC.txt'), bytes(files, 'VeltoOutB.txt'),
+        { directoryExists: files !== null });
       assert.equal(checkText(result), native.stdout);
       assert.equal(result.runReadsBoth, native.status === 0);
       for (const f of result.findings) {
