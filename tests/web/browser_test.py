@@ -7,12 +7,15 @@ A screenshot of the example run is kept in the work directory.
     browser_test.py WEB_DIR NATIVE_BUILD DATA_DIR WORK_DIR
 """
 
+import functools
+import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -41,6 +44,11 @@ BROKEN = [
     ("grid not ascending", THREE_POINTS, b"5 1\r\n" + LINEAR_REFERENCE[:-12]),
     ("byte order mark", b"\xef\xbb\xbf1\r\n1 2\r\n", LINEAR_REFERENCE),
 ]
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
 
 
 def offsetless(report):
@@ -112,9 +120,9 @@ class PageTest(unittest.TestCase):
     def text(self, element_id):
         return self.driver.find_element(By.ID, element_id).get_attribute("textContent")
 
-    def open_with(self, name, sample, reference):
+    def open_with(self, name, sample, reference, page=None):
         """Loads the page anew and chooses the files (written under WORK_DIR/inputs/name)."""
-        self.driver.get(self.page)
+        self.driver.get(page or self.page)
         self.wait(lambda: self.driver.find_element(By.ID, "load-state").get_attribute("data-ready"))
         folder = WORK_DIR / "inputs" / name.replace(" ", "-")
         folder.mkdir(parents=True, exist_ok=True)
@@ -162,6 +170,27 @@ class PageTest(unittest.TestCase):
             paths = self.driver.find_elements(By.CSS_SELECTOR, f"#{panel} path")
             self.assertTrue(any(len(p.get_attribute("d") or "") > 1000 for p in paths), panel)
         self.driver.save_screenshot(str(WORK_DIR / "page.png"))
+
+    def test_page_from_a_static_server(self):
+        server = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(QuietHandler, directory=str(WEB_DIR)))
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            native = Native(WORK_DIR / "native-served", THREE_POINTS, LINEAR_REFERENCE)
+            page = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+            self.open_with("served", THREE_POINTS, LINEAR_REFERENCE, page)
+            self.assertEqual(self.text("diagnosis"), native.diagnosis)
+            self.run_page()
+            self.assertEqual(self.download(RESULT_NAMES, WORK_DIR / "downloads-served"), native.results)
+            # Everything the page loaded came from its own server, or from the page itself.
+            loaded = self.driver.execute_script(
+                "return performance.getEntriesByType('resource').map((e) => e.name)")
+            origin = page.removesuffix("index.html")
+            self.assertIn(origin + "curves.js", loaded)
+            self.assertTrue(all(u.startswith((origin, "data:", "blob:")) for u in loaded), loaded)
+        finally:
+            server.shutdown()
+            server.server_close()
 
     def test_full_disk_leaves_what_the_native_program_leaves(self):
         """A disk that holds the statistics file and 3.5 blocks: FD1 keeps 3 whole blocks."""
