@@ -139,6 +139,24 @@ test('check: findings as curves-check gives them', async (t) => {
   }
 });
 
+// The token each finding stands at, which curves-check's own lines do not show.
+test('check: the token at a finding', async () => {
+  const curves = await loadCurves();
+  const reference = Buffer.from(linearReference);
+  const table = [
+    ['1\r\n1,5 2\r\n', 'error', 2, 1, '1,5'],
+    ['\xef\xbb\xbf1\r\n1 2\r\n', 'error', 1, 1, '\xef\xbb\xbf1'],
+    ['2\r\n1 1e5000\r\n2 3\r\n', 'error', 2, 3, '1e5000'],
+    ['1 7\r\n1 2\r\n', 'warning', 1, 3, '7'],
+    ['2\r1 5\r2 x7\x1a', 'error', 3, 3, 'x7'],
+  ];
+  for (const [sample, severity, line, column, token] of table) {
+    const { findings } = curves.check(Buffer.from(sample, 'latin1'), reference);
+    const found = findings.find((f) => f.severity === severity);
+    assert.deepEqual([found.line, found.column, found.token], [line, column, token], JSON.stringify(sample));
+  }
+});
+
 // A disk that fills while FD1 is written. The native program meets it through the write-fault
 // library (write 1 is the statistics file's, writes 2, 3, ... FD1's 128-byte blocks); the
 // module through a smaller disk that holds the statistics file and `blocks` blocks and a half.

@@ -14,7 +14,7 @@ namespace curves::platform {
 namespace memory {
 namespace {
 
-// Distinct from the platform's numbers: a call on a handle that is not open.
+// A call on a handle that is not open: the number Windows gives an invalid handle.
 constexpr int32_t ErrorInvalidHandle = 6;
 constexpr int32_t HandleCapacity = 8;
 constexpr Handle StandardOutputHandle = 1000;
@@ -140,10 +140,16 @@ int32_t CreateToWrite(const char* path, Handle* handle) {
   for (const OpenFile& file : directory.handles) {
     if (file.open && file.entry == index) return ErrorFileInUse;
   }
-  if (index < 0) index = Add(path);
-  if (index < 0) return ErrorTooManyOpenFiles;
-  int32_t code = Open(index, true, handle);
+  // A handle first, so that a failure leaves no new file behind.
+  int32_t code = Open(-1, true, handle);
   if (code != 0) return code;
+  if (index < 0) index = Add(path);
+  if (index < 0) {
+    directory.handles[*handle - 1].open = false;
+    *handle = NoHandle;
+    return ErrorTooManyOpenFiles;
+  }
+  directory.handles[*handle - 1].entry = index;
   Entry& entry = directory.entries[index];
   entry.bytes = StoreTop();
   entry.size = 0;
