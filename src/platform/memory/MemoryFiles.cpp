@@ -1,0 +1,220 @@
+// The in-memory directory behind the file calls. Written files take their bytes from one
+// store, in the order they are created: the run writes one file at a time, so the open file's
+// bytes grow at the store's top. A second file written at the same time would not fit this
+// store and meets "disk full"; the run never does that.
+
+#include "platform/memory/MemoryFiles.h"
+
+#include <cstring>
+
+#include "platform/FileCalls.h"
+
+namespace curves::platform {
+
+namespace memory {
+namespace {
+
+// A call on a handle that is not open: the number Windows gives an invalid handle.
+constexpr int32_t ErrorInvalidHandle = 6;
+constexpr int32_t HandleCapacity = 8;
+constexpr Handle StandardOutputHandle = 1000;
+
+struct Entry {
+  char path[PathCapacity + 1];
+  const unsigned char* bytes;
+  int32_t size;
+  bool readOnly;
+  bool unreadable;
+  bool written;
+};
+
+struct OpenFile {
+  bool open;
+  bool writing;
+  int32_t entry;
+  int32_t offset;  // reading: the next byte
+};
+
+struct Directory {
+  bool exists;
+  int32_t count;
+  Entry entries[FileCapacity];
+  OpenFile handles[HandleCapacity];
+  int32_t storeTop;
+  int32_t storeLimit;
+  int32_t outputSize;
+};
+
+constinit Directory directory{};
+unsigned char store[StoreCapacity];
+unsigned char standardOutput[StandardOutputCapacity];
+
+int32_t Find(const char* path) {
+  for (int32_t i = 0; i < directory.count; ++i) {
+    if (std::strcmp(directory.entries[i].path, path) == 0) return i;
+  }
+  return -1;
+}
+
+int32_t Add(const char* path) {
+  if (directory.count == FileCapacity || std::strlen(path) > PathCapacity) return -1;
+  Entry& entry = directory.entries[directory.count];
+  entry = Entry{};
+  std::strcpy(entry.path, path);
+  return directory.count++;
+}
+
+OpenFile* HandleOf(Handle handle) {
+  if (handle < 1 || handle > HandleCapacity) return nullptr;
+  OpenFile& file = directory.handles[handle - 1];
+  return file.open ? &file : nullptr;
+}
+
+int32_t Open(int32_t entry, bool writing, Handle* handle) {
+  for (int32_t i = 0; i < HandleCapacity; ++i) {
+    if (directory.handles[i].open) continue;
+    directory.handles[i] = OpenFile{true, writing, entry, 0};
+    *handle = i + 1;
+    return 0;
+  }
+  return ErrorTooManyOpenFiles;
+}
+
+unsigned char* StoreTop() { return store + directory.storeTop; }
+
+bool OpenForWriting(int32_t entry) {
+  for (const OpenFile& file : directory.handles) {
+    if (file.open && file.writing && file.entry == entry) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void ResetFiles(bool directoryExists, int32_t storeLimit) {
+  directory = Directory{};
+  directory.exists = directoryExists;
+  directory.storeLimit = storeLimit > 0 && storeLimit < StoreCapacity ? storeLimit : StoreCapacity;
+}
+
+bool PutFile(const char* path, const unsigned char* bytes, int32_t size, bool readOnly,
+             bool unreadable) {
+  int32_t index = Add(path);
+  if (index < 0) return false;
+  Entry& entry = directory.entries[index];
+  entry.bytes = bytes;
+  entry.size = size;
+  entry.readOnly = readOnly;
+  entry.unreadable = unreadable;
+  return true;
+}
+
+int32_t FileCount() { return directory.count; }
+
+FileView FileAt(int32_t index) {
+  const Entry& entry = directory.entries[index];
+  return FileView{entry.path, entry.bytes, entry.size, entry.written, OpenForWriting(index)};
+}
+
+const unsigned char* StandardOutputBytes() { return standardOutput; }
+int32_t StandardOutputSize() { return directory.outputSize; }
+
+namespace {
+
+void PrepareProcess() {}
+
+int32_t OpenToRead(const char* path, Handle* handle) {
+  *handle = NoHandle;
+  if (!directory.exists) return ErrorPathNotFound;
+  int32_t index = Find(path);
+  if (index < 0) return ErrorFileNotFound;
+  if (directory.entries[index].unreadable) return ErrorAccessDenied;
+  return Open(index, false, handle);
+}
+
+int32_t CreateToWrite(const char* path, Handle* handle) {
+  *handle = NoHandle;
+  if (!directory.exists) return ErrorPathNotFound;
+  int32_t index = Find(path);
+  if (index >= 0 && directory.entries[index].readOnly) return ErrorAccessDenied;
+  for (const OpenFile& file : directory.handles) {
+    if (file.open && file.entry == index) return ErrorFileInUse;
+  }
+  // A handle first, so that a failure leaves no new file behind.
+  int32_t code = Open(-1, true, handle);
+  if (code != 0) return code;
+  if (index < 0) index = Add(path);
+  if (index < 0) {
+    directory.handles[*handle - 1].open = false;
+    *handle = NoHandle;
+    return ErrorTooManyOpenFiles;
+  }
+  directory.handles[*handle - 1].entry = index;
+  Entry& entry = directory.entries[index];
+  entry.bytes = StoreTop();
+  entry.size = 0;
+  entry.written = true;
+  return 0;
+}
+
+int32_t Read(Handle handle, unsigned char* buffer, int32_t size, int32_t* got) {
+  *got = 0;
+  OpenFile* file = HandleOf(handle);
+  if (file == nullptr || file->writing) return ErrorInvalidHandle;
+  const Entry& entry = directory.entries[file->entry];
+  int32_t n = entry.size - file->offset;
+  if (n > size) n = size;
+  if (n > 0) std::memcpy(buffer, entry.bytes + file->offset, static_cast<std::size_t>(n));
+  file->offset += n;
+  *got = n;
+  return 0;
+}
+
+int32_t Write(Handle handle, const unsigned char* bytes, int32_t count) {
+  if (handle == StandardOutputHandle) {
+    // The report is at most 1,025 bytes; anything past the buffer is dropped, not failed.
+    int32_t room = StandardOutputCapacity - directory.outputSize;
+    int32_t n = count < room ? count : room;
+    std::memcpy(standardOutput + directory.outputSize, bytes, static_cast<std::size_t>(n));
+    directory.outputSize += n;
+    return 0;
+  }
+  OpenFile* file = HandleOf(handle);
+  if (file == nullptr || !file->writing) return ErrorInvalidHandle;
+  Entry& entry = directory.entries[file->entry];
+  if (entry.bytes + entry.size != StoreTop() || count > directory.storeLimit - directory.storeTop) {
+    return ErrorDiskFull;
+  }
+  std::memcpy(StoreTop(), bytes, static_cast<std::size_t>(count));
+  entry.size += count;
+  directory.storeTop += count;
+  return 0;
+}
+
+int32_t Close(Handle handle) {
+  if (handle == StandardOutputHandle) return 0;
+  OpenFile* file = HandleOf(handle);
+  if (file == nullptr) return ErrorInvalidHandle;
+  file->open = false;
+  return 0;
+}
+
+FileKind KindOf(Handle handle) {
+  if (handle == StandardOutputHandle) return FileKind::Pipe;
+  return HandleOf(handle) != nullptr ? FileKind::Disk : FileKind::Unknown;
+}
+
+int32_t StandardOutput(Handle* handle) {
+  *handle = StandardOutputHandle;
+  return 0;
+}
+
+constexpr FileCalls MemoryFileCalls{PrepareProcess, OpenToRead, CreateToWrite, Read,
+                                    Write,          Close,      KindOf,        StandardOutput};
+
+}  // namespace
+}  // namespace memory
+
+const FileCalls& NativeFileCalls() { return memory::MemoryFileCalls; }
+
+}  // namespace curves::platform

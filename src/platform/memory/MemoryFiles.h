@@ -1,0 +1,45 @@
+#pragma once
+// The file layer of the WebAssembly build: the fixed directory lives in memory. Before a run
+// the caller says what the directory holds (the two inputs as bytes, perhaps result files of
+// an earlier run that may not be written); during the run the layer collects every file the
+// run creates and everything written to standard output; afterwards the caller reads them.
+// Nothing here allocates: the table of files and the store of written bytes are fixed, and a
+// run that writes more than the store holds meets "disk full" (112), as on a full disk.
+
+#include <cstdint>
+
+namespace curves::platform::memory {
+
+inline constexpr int32_t FileCapacity = 16;         // files the directory can hold
+inline constexpr int32_t PathCapacity = 260;        // characters of a path
+inline constexpr int32_t StoreCapacity = 16 << 20;  // bytes of all files written in one run
+inline constexpr int32_t StandardOutputCapacity = 4096;
+
+// Empties the directory, the store and standard output, and closes every handle. A directory
+// that does not exist makes every open and create fail with "path not found" (3). A
+// `storeLimit` between 0 and StoreCapacity makes a smaller disk, one that fills sooner.
+void ResetFiles(bool directoryExists, int32_t storeLimit = 0);
+
+// A file the directory holds before the run. Its bytes stay the caller's and must live until
+// the next ResetFiles. A read-only one cannot be created anew (5); `unreadable` makes opening
+// it for reading fail with 5 as well. False when the table is full or the path too long.
+bool PutFile(const char* path, const unsigned char* bytes, int32_t size, bool readOnly,
+             bool unreadable);
+
+struct FileView {
+  const char* path;
+  const unsigned char* bytes;
+  int32_t size;
+  bool written;  // created (or emptied) by the run: what it left is in `bytes`
+  bool open;     // still open for writing: the run failed while writing it
+};
+
+// The files of the directory in the order they were put or created.
+int32_t FileCount();
+FileView FileAt(int32_t index);
+
+// Everything the run wrote to standard output.
+const unsigned char* StandardOutputBytes();
+int32_t StandardOutputSize();
+
+}  // namespace curves::platform::memory

@@ -1,0 +1,125 @@
+// The two calls of the web module, for node (require) and for the page (a classic script after
+// curves.js, which defines CurvesModule):
+//   const curves = await loadCurves();
+//   curves.run(sampleBytes, referenceBytes)   -> { status, report, reportBytes, files, milliseconds }
+//     files: [{ name, path, bytes, openAtFailure }], every file the run wrote, in order
+//   curves.check(sampleBytes, referenceBytes) -> { runReadsBoth, findings }
+// Bytes are Uint8Arrays (a node Buffer is one); null stands for a file that is not there.
+(function (root, factory) {
+  if (typeof module === 'object' && module.exports) {
+    module.exports = factory(require('./curves.js'));
+  } else {
+    root.CurvesWeb = factory(root.CurvesModule);
+  }
+})(typeof self !== 'undefined' ? self : this, function (CurvesModule) {
+  'use strict';
+
+  const SAMPLE = 0;
+  const REFERENCE = 1;
+  const RESULTS = [2, 3, 4, 5];
+  const now = () => (typeof performance !== 'undefined' ? performance.now() : Date.now());
+
+  function baseName(path) {
+    return path.slice(path.lastIndexOf('/') + 1);
+  }
+
+  // The report's two lines: line 1 ends with LF, line 2 with CR LF.
+  function reportLines(bytes) {
+    if (bytes.length === 0) return null;
+    const text = Array.from(bytes, (b) => String.fromCharCode(b)).join('');
+    const lf = text.indexOf('\n');
+    const line1 = lf < 0 ? text : text.slice(0, lf);
+    const line2 = lf < 0 ? '' : text.slice(lf + 1).replace(/\r\n$/, '');
+    return [line1, line2];
+  }
+
+  async function loadCurves() {
+    const m = await CurvesModule();
+    const path = (which) => m.UTF8ToString(m._curves_path(which));
+    const paths = {
+      sample: path(SAMPLE),
+      reference: path(REFERENCE),
+      results: RESULTS.map(path),
+    };
+
+    function withCString(text, body) {
+      const size = text.length + 1;
+      const at = m._malloc(size);
+      for (let i = 0; i < text.length; i++) m.HEAPU8[at + i] = text.charCodeAt(i) & 0xff;
+      m.HEAPU8[at + text.length] = 0;
+      try {
+        return body(at);
+      } finally {
+        m._free(at);
+      }
+    }
+
+    function put(filePath, bytes, readOnly, unreadable) {
+      const at = m._curves_file_buffer(bytes.length);
+      if (at === 0) throw new Error('curves: no room for ' + filePath);
+      m.HEAPU8.set(bytes, at);
+      const ok = withCString(filePath, (p) =>
+        m._curves_put_file(p, at, bytes.length, readOnly ? 1 : 0, unreadable ? 1 : 0));
+      if (!ok) throw new Error('curves: the directory cannot hold ' + filePath);
+    }
+
+    // The fixed directory as the run finds it. `options.existing`: result files of an earlier
+    // run, [{ name, bytes, readOnly }]; `options.unreadable`: names that cannot be opened;
+    // `options.directoryExists` false: the directory itself is missing; `options.diskBytes`: a
+    // disk that holds only so many bytes of result files.
+    function fill(sample, reference, options) {
+      m._curves_reset(options.directoryExists === false ? 0 : 1, options.diskBytes || 0);
+      const unreadable = new Set(options.unreadable || []);
+      const inputs = [[paths.sample, sample], [paths.reference, reference]];
+      for (const [filePath, bytes] of inputs) {
+        if (bytes) put(filePath, bytes, false, unreadable.has(baseName(filePath)));
+      }
+      for (const file of options.existing || []) {
+        const filePath = paths.results.find((p) => baseName(p) === file.name);
+        if (filePath) put(filePath, file.bytes, file.readOnly, unreadable.has(file.name));
+      }
+    }
+
+    function run(sample, reference, options = {}) {
+      fill(sample, reference, options);
+      const start = now();
+      const status = m._curves_run();
+      const milliseconds = now() - start;
+      const files = [];
+      for (let i = 0; i < m._curves_file_count(); i++) {
+        if (!m._curves_file_written(i)) continue;
+        const at = m._curves_file_bytes(i);
+        const filePath = m.UTF8ToString(m._curves_file_path(i));
+        const bytes = m.HEAPU8.slice(at, at + m._curves_file_size(i));
+        // A file still open is the one the run failed in: it holds the whole blocks written.
+        const openAtFailure = m._curves_file_open(i) === 1;
+        files.push({ name: baseName(filePath), path: filePath, bytes, openAtFailure });
+      }
+      const out = m._curves_output_bytes();
+      const reportBytes = m.HEAPU8.slice(out, out + m._curves_output_size());
+      return { status, report: reportLines(reportBytes), reportBytes, files, milliseconds };
+    }
+
+    // The checker also shows the bytes around a finding, which it reads as a file of its own.
+    function mirror(filePath, bytes) {
+      const dir = filePath.slice(0, filePath.lastIndexOf('/'));
+      if (dir) m.FS.mkdirTree(dir);
+      if (bytes) {
+        m.FS.writeFile(filePath, bytes);
+      } else if (m.FS.analyzePath(filePath).exists) {
+        m.FS.unlink(filePath);
+      }
+    }
+
+    function check(sample, reference, options = {}) {
+      fill(sample, reference, options);
+      mirror(paths.sample, sample);
+      mirror(paths.reference, reference);
+      return JSON.parse(m.UTF8ToString(m._curves_check()));
+    }
+
+    return { run, check, paths };
+  }
+
+  return { loadCurves };
+});
