@@ -353,6 +353,40 @@ INSTANTIATE_TEST_SUITE_P(
                   "it is the input file NORV/VeltoOutC.txt under another name"}),
     [](const ::testing::TestParamInfo<Condition>& p) { return std::string(p.param.name); });
 
+TEST(CurvesCheckCommandLineTest, OptionsAndTheDirectoryArgument) {
+  Target target = AvailableTargets().front();
+  ResetDataDirectory(target);
+  WriteFileBytes(target.dataDir + "VeltoOutC.txt", "1,5\r\n");
+  std::vector<std::string> command = CheckCommand(target);
+  const auto with = [&](std::vector<std::string> arguments, const std::string& workDir) {
+    std::vector<std::string> argv = command;
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProcess(argv, workDir, target.environment);
+  };
+  ProcessResult help = with({"--help"}, target.workDir);
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.standardOutput.rfind("Usage: curves-check", 0), 0u) << help.standardOutput;
+  ProcessResult version = with({"--version"}, target.workDir);
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_TRUE(std::regex_match(version.standardOutput,
+                               std::regex("curves-check [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version.standardOutput;
+  // Refused on standard error, with nothing checked.
+  for (const std::vector<std::string>& refused :
+       std::vector<std::vector<std::string>>{{"-x"}, {"--verbose"}, {"a", "b"}, {"/nonexistent"}}) {
+    ProcessResult result = with(refused, target.workDir);
+    EXPECT_EQ(result.exitStatus, 2) << refused[0];
+    EXPECT_EQ(result.standardOutput, "") << refused[0];
+  }
+  // The directory where a run would start, from elsewhere.
+  ProcessResult there = with({target.workDir}, "/");
+  EXPECT_EQ(there.exitStatus, 1);
+  EXPECT_EQ(there.standardOutput.rfind("NORV/VeltoOutC.txt:1:1: error: \"1,5\" is not a valid "
+                                       "count", 0), 0u)
+      << there.standardOutput;
+  CleanUp(target);
+}
+
 // Random inputs of the kinds people send, each checked and run: the verdicts and the messages
 // must agree. The seed is fixed, so a failure repeats.
 std::string RandomToken(std::mt19937& random) {
