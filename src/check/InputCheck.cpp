@@ -171,8 +171,10 @@ class FileWalk {
   void Capture(Event& event) {
     event.place = source_.PlaceOf(event.start);
     event.shown = source_.Shown(event.start);
-    if (const TokenRun* run = source_.RunAt(event.start)) event.run = *run;
-    else event.run.start = -1;
+    if (const TokenRun* run = source_.RunAt(event.start))
+      event.run = *run;
+    else
+      event.run.start = -1;
   }
 
   bool ReadStoredReal(const std::string& role, double& value, Event& event) {
@@ -184,8 +186,9 @@ class FileWalk {
       Finish(event);
       event.start = source_.TokenStartBefore(event.end);
       Capture(event);
-      Error(event, event.shown + " (" + role +
-                       ") is too large for a 64-bit real, whose largest value is about 1.8E+308",
+      Error(event,
+            event.shown + " (" + role +
+                ") is too large for a 64-bit real, whose largest value is about 1.8E+308",
             ReportLine(overflow.Message()));
       return false;
     }

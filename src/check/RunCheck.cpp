@@ -80,8 +80,9 @@ class Computation {
       if (n == 0) {
         text = "a count of 0 leaves no differences to average: the mean divides 0 by 0";
       } else if (n == 1) {
-        text = "a count of 1 gives no standard deviation: it divides by the count minus 1, "
-               "which is 0";
+        text =
+            "a count of 1 gives no standard deviation: it divides by the count minus 1, "
+            "which is 0";
       } else {
         text = std::string(step) + " of the " + std::to_string(n) + " differences fails";
       }
@@ -135,8 +136,7 @@ class Computation {
   std::string LargestYEntry() const {
     const int32_t m = SampleMaxEntry(store_);
     if (m == 0) return "";
-    return " (entry " + std::to_string(m) + ", line " + std::to_string(values_.sampleLine[m]) +
-           ")";
+    return " (entry " + std::to_string(m) + ", line " + std::to_string(values_.sampleLine[m]) + ")";
   }
   std::string LargestY() const {
     return "the largest y " + Shortest(store_.SampleMax) + LargestYEntry();
@@ -178,8 +178,8 @@ class Computation {
       text = "the percentage of the level of " + entry + " (its difference " + difference +
              " against " + LargestY() + ") is beyond 64 bits";
     } else {
-      text = "the level of " + entry + " (its difference " + difference + " against " +
-             LargestY() + ") fails";
+      text = "the level of " + entry + " (its difference " + difference + " against " + LargestY() +
+             ") fails";
     }
     AtEntry(i, text, error);
   }
@@ -192,17 +192,19 @@ class Computation {
       reference = Shortest(InterpolateReference(store_.Grid, store_.SampleX[i]));
     } catch (const Exception&) {
       InitNumericEnvironment();
-      AtEntry(i, "the reference value at the x " + x + " of " + entry +
-                     " cannot be interpolated from the grid's values there",
+      AtEntry(i,
+              "the reference value at the x " + x + " of " + entry +
+                  " cannot be interpolated from the grid's values there",
               error);
       return;
     }
-    AtEntry(i, "the difference of " + entry + ", its y " + Shortest(store_.SampleY[i]) +
-                   " minus the reference value " + reference + " at its x " + x +
-                   (dynamic_cast<const EOverflow*>(&error) != nullptr
-                        ? ", is too large for a 64-bit real"
-                        : ", cannot be formed"),
-            error);
+    AtEntry(
+        i,
+        "the difference of " + entry + ", its y " + Shortest(store_.SampleY[i]) +
+            " minus the reference value " + reference + " at its x " + x +
+            (dynamic_cast<const EOverflow*>(&error) != nullptr ? ", is too large for a 64-bit real"
+                                                               : ", cannot be formed"),
+        error);
   }
 
   InputValues& values_;

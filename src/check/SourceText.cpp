@@ -26,8 +26,8 @@ void SourceText::Take(const unsigned char* bytes, int32_t count) {
       continue;
     }
     if (IsTokenByte(b)) {
-      TokenRun& run = runs_[static_cast<std::size_t>((inRun_ ? runCount_ - 1 : runCount_) %
-                                                     RecentRuns)];
+      TokenRun& run =
+          runs_[static_cast<std::size_t>((inRun_ ? runCount_ - 1 : runCount_) % RecentRuns)];
       if (!inRun_) {
         run = TokenRun{};
         run.start = at;

@@ -31,7 +31,8 @@ constexpr char Usage[] =
     "\n"
     "Tells whether a run of curves started in DIRECTORY (default: the working directory)\n"
     "would complete, and if not, where it would stop. Reads the input files\n"
-    "  " CURVES_DATA_DIR "VeltoOutC.txt and " CURVES_DATA_DIR "VeltoOutB.txt\n"
+    "  " CURVES_DATA_DIR "VeltoOutC.txt and " CURVES_DATA_DIR
+    "VeltoOutB.txt\n"
     "exactly as a run reads them, makes the run's whole computation in memory and looks at\n"
     "where the result files would be written; it writes nothing. Each finding names the file,\n"
     "the line and what a run would make of it; an error ends with the run's own message.\n"
@@ -107,8 +108,7 @@ int main(int argc, char** argv) {
   curves::check::CheckResult result;
   const bool completes =
       curves::check::CheckInputFiles(values, result) &&
-      curves::check::CheckComputation(values, result,
-                                      dump ? &curves::check::DumpSink() : nullptr);
+      curves::check::CheckComputation(values, result, dump ? &curves::check::DumpSink() : nullptr);
   if (completes && dump) curves::check::DumpInputs(values);
 
   std::FILE* out = dump ? stderr : stdout;

@@ -32,7 +32,8 @@ void WriteFile(const char* path, const std::string& bytes) {
 const std::string& FixedReference() {
   static const std::string reference = [] {
     std::string text;
-    for (int j = 1; j <= 1000; ++j) text += std::to_string(j) + " " + std::to_string(10 * j) + "\r\n";
+    for (int j = 1; j <= 1000; ++j)
+      text += std::to_string(j) + " " + std::to_string(10 * j) + "\r\n";
     return text;
   }();
   return reference;
@@ -44,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     // The run's fixed directory lies in a directory of the target's own.
     const std::filesystem::path work =
-        std::filesystem::temp_directory_path() / ("curves-check-fuzz-" + std::to_string(reinterpret_cast<std::uintptr_t>(&FixedReference) ^
-                                                 static_cast<std::uintptr_t>(std::rand())));
+        std::filesystem::temp_directory_path() /
+        ("curves-check-fuzz-" + std::to_string(reinterpret_cast<std::uintptr_t>(&FixedReference) ^
+                                               static_cast<std::uintptr_t>(std::rand())));
     std::filesystem::create_directories(work / "NORV");
     std::filesystem::current_path(work);
     return true;
