@@ -54,7 +54,7 @@ std::string YAll(int count, const std::string& y) {
   return text;
 }
 
-// `count` points x = 1.5, 2.5, ... on lines 2.. on lines 2.., with `at` (a line number) replaced by `line`.
+// `count` points x = 1.5, 2.5, ... on lines 2.., with `at` (a line number) replaced by `line`.
 std::string Sample(int count, int at = 0, const std::string& line = "") {
   std::string text = std::to_string(count) + "\r\n";
   for (int i = 1; i <= count; ++i) {
@@ -138,7 +138,8 @@ std::vector<Case> Cases() {
       {"LargestYBeyond64Bits", YAll(3, "1e-30"), Reference(), 1,
        {{"C:2: error: ", "is beyond 64 bits"}}},
       {"LevelOutOfRangeAtALaterPoint", "3\r\n1e6 1e-300\r\n1.5 0\r\n1e7 3e-300\r\n",
-       Reference(), 1, {{"C:3: error: ", "the percentage of the level of entry 2 (its difference -15"}}},
+       Reference(), 1,
+       {{"C:3: error: ", "the percentage of the level of entry 2 (its difference -15"}}},
       {"DifferenceOverflows", "2\r\n1 1\r\n2 -1.7e308\r\n",
        ReplaceLine(ReplaceLine(Reference(), 2, "2 1.7e308"), 1, "1 1"), 1,
        {{"C:3: error: ", "the difference of entry 2, its y -1.7e+308 minus the reference value "
