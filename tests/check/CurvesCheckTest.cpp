@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <regex>
@@ -385,6 +386,46 @@ TEST(CurvesCheckCommandLineTest, OptionsAndTheDirectoryArgument) {
   EXPECT_EQ(there.standardOutput.rfind("NORV/VeltoOutC.txt:1:1: error: \"1,5\" is not a valid "
                                        "count", 0), 0u)
       << there.standardOutput;
+  CleanUp(target);
+}
+
+// An input read as a run reads it: once (a pipe is not read twice) and with bounded memory.
+TEST(CurvesCheckReadingTest, APipeIsReadOnce) {
+  Target target = AvailableTargets().front();
+  ResetDataDirectory(target);
+  const std::string fifo = target.dataDir + "VeltoOutC.txt";
+  WriteFileBytes(target.dataDir + "VeltoOutB.txt", Reference());
+  WriteFileBytes(target.workDir + "/sample", Sample(3));
+  ASSERT_EQ(RunProcess({"/usr/bin/mkfifo", fifo}, target.workDir).exitStatus, 0);
+  BackgroundProcess writer({"/bin/sh", "-c", "cat '" + target.workDir + "/sample' > '" + fifo + "'"});
+  RunOptions options;
+  options.timeoutSeconds = 20;
+  ProcessResult check = RunProcess(CheckCommand(target), target.workDir, {}, options);
+  EXPECT_EQ(check.exitStatus, 0) << check.standardOutput;
+  EXPECT_EQ(check.standardOutput, "curves-check: a run completes (0 warnings)\n");
+  CleanUp(target);
+}
+
+TEST(CurvesCheckReadingTest, MemoryStaysBoundedOnALargeFile) {
+  if (CURVES_CHECK_SANITIZED) GTEST_SKIP() << "a sanitized checker needs no less address space";
+  Target target = AvailableTargets().front();
+  ResetDataDirectory(target);
+  // 96 MiB of NUL bytes (blanks to a run) between the count and the entries: a checker that
+  // kept the file would need more than the 64 MiB of address space it is given.
+  const std::string sample = target.dataDir + "VeltoOutC.txt";
+  WriteFileBytes(sample, "3\r\n");
+  std::filesystem::resize_file(sample, std::uintmax_t{96} << 20);
+  {
+    std::ofstream tail(sample, std::ios::binary | std::ios::app);
+    tail << "1.5 1\r\n2.5 2\r\n3.5 3\r\n";
+  }
+  WriteFileBytes(target.dataDir + "VeltoOutB.txt", Reference());
+  std::string command;
+  for (const std::string& part : CheckCommand(target)) command += "'" + part + "' ";
+  ProcessResult check =
+      RunProcess({"/bin/sh", "-c", "ulimit -v 65536 && exec " + command}, target.workDir);
+  EXPECT_EQ(check.exitStatus, 0) << check.standardOutput;
+  EXPECT_EQ(check.standardOutput, "curves-check: a run completes (0 warnings)\n");
   CleanUp(target);
 }
 
