@@ -480,7 +480,8 @@ TEST(CurvesCheckRandomTest, VerdictAndMessageAgreeWithARun) {
   ResetDataDirectory(target);
   std::mt19937 random(20261220);
   int stops = 0;
-  constexpr int Rounds = 1000;
+  // Fewer under the sanitizers, whose processes start slowly.
+  constexpr int Rounds = CURVES_CHECK_SANITIZED ? 300 : 1000;
   for (int round = 0; round < Rounds; ++round) {
     const std::string sample = RandomSample(random);
     const std::string reference = RandomReference(random);
