@@ -1,66 +1,113 @@
 #include "check/SourceText.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace curves::check {
 
 namespace {
 
 constexpr unsigned char EndMarker = 26;
 constexpr unsigned char LastBlank = 32;
-constexpr int64_t ShownLimit = 40;
+constexpr int64_t ShownLimit = TokenRun::KeptBytes - 1;
 
 bool IsTokenByte(unsigned char b) { return b > LastBlank; }
 
 }  // namespace
 
-SourceText::SourceText(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+void SourceText::Take(const unsigned char* bytes, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    // Nothing after the end marker is ever delivered by the reader.
+    if (endMarker_ >= 0) return;
+    const unsigned char b = bytes[k];
+    const int64_t at = head_++;
+    if (at < 3) first_[at] = b;
+    if (b == EndMarker) {
+      endMarker_ = at;
+      endMarkerPlace_ = {line_, at - lineStart_ + 1};
+      inRun_ = false;
+      continue;
+    }
+    if (IsTokenByte(b)) {
+      TokenRun& run =
+          runs_[static_cast<std::size_t>((inRun_ ? runCount_ - 1 : runCount_) % RecentRuns)];
+      if (!inRun_) {
+        run = TokenRun{};
+        run.start = at;
+        run.place = {line_, at - lineStart_ + 1};
+        ++runCount_;
+        inRun_ = true;
+      }
+      if (run.kept < TokenRun::KeptBytes) run.bytes[run.kept++] = b;
+      ++run.length;
+      if (run.start == watched_.start) watched_ = run;
+      if (run.length == 1) Began(run);
+      continue;
+    }
+    inRun_ = false;
+    if (b == '\n' && afterCarriageReturn_) {
+      lineStart_ = at + 1;  // the LF of a CR LF
+    } else if (b == '\r' || b == '\n') {
+      ++line_;
+      lineStart_ = at + 1;
+    }
+    afterCarriageReturn_ = b == '\r';
+  }
+}
+
+void SourceText::Began(const TokenRun& run) {
+  if (watchFrom_ >= 0 && watched_.start < 0 && run.start >= watchFrom_) watched_ = run;
+}
+
+void SourceText::WatchFrom(int64_t offset) {
+  watchFrom_ = offset;
+  watched_ = TokenRun{};
+  const int64_t oldest = runCount_ > RecentRuns ? runCount_ - RecentRuns : 0;
+  for (int64_t k = oldest; k < runCount_; ++k) {
+    const TokenRun& run = runs_[static_cast<std::size_t>(k % RecentRuns)];
+    if (run.start >= offset) {
+      watched_ = run;
+      return;
+    }
+  }
+}
+
+TokenRun* SourceText::Find(int64_t start) {
+  const int64_t oldest = runCount_ > RecentRuns ? runCount_ - RecentRuns : 0;
+  for (int64_t k = runCount_ - 1; k >= oldest; --k) {
+    TokenRun& run = runs_[static_cast<std::size_t>(k % RecentRuns)];
+    if (run.start <= start) return run.start == start ? &run : nullptr;
+  }
+  return nullptr;
+}
+
+const TokenRun* SourceText::RunAt(int64_t start) const {
+  return const_cast<SourceText*>(this)->Find(start);
 }
 
 Place SourceText::PlaceOf(int64_t offset) const {
-  Place place{1, 1};
-  int64_t lineStart = 0;
-  const int64_t size = static_cast<int64_t>(bytes_.size());
-  for (int64_t i = 0; i < offset && i < size; ++i) {
-    unsigned char b = static_cast<unsigned char>(bytes_[static_cast<std::size_t>(i)]);
-    if (b == '\r' && i + 1 < size && bytes_[static_cast<std::size_t>(i + 1)] == '\n') ++i;
-    if (b == '\r' || b == '\n') {
-      ++place.line;
-      lineStart = i + 1;
-    }
-  }
-  place.column = offset - lineStart + 1;
-  return place;
+  if (offset == endMarker_) return endMarkerPlace_;
+  if (const TokenRun* run = RunAt(offset)) return run->place;
+  return {line_, head_ - lineStart_ + 1};
 }
 
 int64_t SourceText::TokenStartBefore(int64_t end) const {
-  int64_t start = end;
-  while (start > 0 && start <= static_cast<int64_t>(bytes_.size())) {
-    unsigned char b = static_cast<unsigned char>(bytes_[static_cast<std::size_t>(start - 1)]);
-    if (!IsTokenByte(b) || b == EndMarker) break;
-    --start;
+  const int64_t oldest = runCount_ > RecentRuns ? runCount_ - RecentRuns : 0;
+  for (int64_t k = runCount_ - 1; k >= oldest; --k) {
+    const TokenRun& run = runs_[static_cast<std::size_t>(k % RecentRuns)];
+    if (run.start < end) return end <= run.start + run.length ? run.start : end;
   }
-  return start;
+  return end;
 }
 
 int64_t SourceText::TokenLength(int64_t start) const {
-  int64_t end = start;
-  while (end < static_cast<int64_t>(bytes_.size())) {
-    unsigned char b = static_cast<unsigned char>(bytes_[static_cast<std::size_t>(end)]);
-    if (!IsTokenByte(b) || b == EndMarker) break;
-    ++end;
-  }
-  return end - start;
+  const TokenRun* run = RunAt(start);
+  return run != nullptr ? run->length : 0;
 }
 
 std::string SourceText::Shown(int64_t start) const {
-  const int64_t length = TokenLength(start);
+  const TokenRun* run = RunAt(start);
   std::string shown = "\"";
-  for (int64_t i = start; i < start + length && i < start + ShownLimit; ++i) {
-    unsigned char b = static_cast<unsigned char>(bytes_[static_cast<std::size_t>(i)]);
+  if (run == nullptr) return shown + "\"";
+  for (int32_t i = 0; i < run->kept && i < ShownLimit; ++i) {
+    const unsigned char b = run->bytes[i];
     if (b < 127 && b != '"' && b != '\\') {
       shown += static_cast<char>(b);
     } else {
@@ -70,23 +117,8 @@ std::string SourceText::Shown(int64_t start) const {
       shown += Hex[b & 15];
     }
   }
-  if (length > ShownLimit) shown += "...";
+  if (run->length > ShownLimit) shown += "...";
   return shown + "\"";
-}
-
-int64_t SourceText::NextTokenByte(int64_t offset, bool toEndOfData) const {
-  for (int64_t i = offset; i < static_cast<int64_t>(bytes_.size()); ++i) {
-    unsigned char b = static_cast<unsigned char>(bytes_[static_cast<std::size_t>(i)]);
-    if (b == EndMarker) return -1;
-    if (!toEndOfData && (b == '\r' || b == '\n')) return -1;
-    if (IsTokenByte(b)) return i;
-  }
-  return -1;
-}
-
-bool SourceText::IsEndMarkerAt(int64_t offset) const {
-  return offset >= 0 && offset < static_cast<int64_t>(bytes_.size()) &&
-         static_cast<unsigned char>(bytes_[static_cast<std::size_t>(offset)]) == EndMarker;
 }
 
 }  // namespace curves::check

@@ -15,7 +15,7 @@ namespace {
 
 constexpr char Usage[] =
     "Usage: curves\n"
-    "       curves --version | --help\n"
+    "       curves --version | --help | /?\n"
     "\n"
     "Compares a sampled curve with a reference curve. Reads the sample file\n"
     "  " CURVES_DATA_DIR "VeltoOutC.txt  (a count, then one \"x y\" pair per line)\n"
@@ -36,7 +36,8 @@ bool AnswerCommandLine(int argc, char** argv) {
     std::fputs("curves " CURVES_VERSION "\n", stdout);
     return true;
   }
-  if (std::strcmp(argv[1], "--help") == 0) {
+  // "/?" is the Windows convention for the same question.
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "/?") == 0) {
     std::fputs(Usage, stdout);
     return true;
   }

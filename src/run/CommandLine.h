@@ -4,7 +4,7 @@
 
 namespace curves {
 
-// True when the command line is exactly "--version" or "--help": the answer has been printed
+// True when the command line is exactly "--version", "--help" or "/?": the answer has been printed
 // on standard output and the program ends with status 0, touching no file. False otherwise,
 // with nothing printed.
 bool AnswerCommandLine(int argc, char** argv);

@@ -9,8 +9,6 @@
 
 namespace curves {
 
-namespace {
-
 // The first entry stays on ties (strict comparison), so of -0 and 0 the first sign is kept.
 void DetermineSampleMax(RunData& store) {
   store.SampleMax = store.SampleY[1];
@@ -18,8 +16,6 @@ void DetermineSampleMax(RunData& store) {
     if (Extended(store.SampleY[i]) > Extended(store.SampleMax)) store.SampleMax = store.SampleY[i];
   }
 }
-
-}  // namespace
 
 void ReadInputFiles(TextFile& file, RunData& store) {
   BindFileName(file, SampleFilePath);

@@ -11,4 +11,8 @@ namespace curves {
 // of a real too large for 64 bits (EOverflow).
 void ReadInputFiles(TextFile& file, RunData& store);
 
+// SampleMax from the SampleY that the store holds: the last step of ReadInputFiles, for a tool
+// that fills the store by the same reads.
+void DetermineSampleMax(RunData& store);
+
 }  // namespace curves

@@ -1,4 +1,4 @@
-// The command lines that the program answers instead of running: --version and --help alone.
+// The command lines that the program answers instead of running: --version, --help and /? alone.
 // Anything else runs the program exactly as with no arguments.
 
 #include <gtest/gtest.h>
@@ -51,10 +51,12 @@ TEST_P(CommandLineTest, VersionAndHelpAnswerWithoutRunning) {
   EXPECT_TRUE(
       std::regex_match(version.standardOutput, std::regex("curves [0-9]+\\.[0-9]+\\.[0-9]+\r?\n")))
       << version.standardOutput;
-  ProcessResult help = RunWith({"--help"});
-  EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_NE(help.standardOutput.find("Usage: curves"), std::string::npos) << help.standardOutput;
-  EXPECT_NE(help.standardOutput.find("VeltoOutC.txt"), std::string::npos);
+  for (const char* question : {"--help", "/?"}) {
+    ProcessResult help = RunWith({question});
+    EXPECT_EQ(help.exitStatus, 0) << question;
+    EXPECT_NE(help.standardOutput.find("Usage: curves"), std::string::npos) << help.standardOutput;
+    EXPECT_NE(help.standardOutput.find("VeltoOutC.txt"), std::string::npos);
+  }
   EXPECT_FALSE(AnyResultFile());
 }
 

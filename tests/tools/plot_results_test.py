@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""tools/plot-results on the example run: the picture has its size and three panels with data.
+"""tools/plot-results on the example run: the picture has its size and three panels with data;
+result files that are not of one complete run of the present inputs are refused by file and
+line; a hexadecimal count is read as the program reads it.
 
-    plot_results_test.py PLOT-RESULTS NORV-DIRECTORY WORK-DIRECTORY
+    plot_results_test.py PLOT-RESULTS CURVES CURVES-CHECK NORV-DIRECTORY WORK-DIRECTORY
 
 Exit 0 passed, 1 failed, 77 skipped (no matplotlib for /usr/bin/python3).
 """
@@ -57,7 +59,91 @@ def count_colour(pixels, top, bottom, left, right, colour):
     return n
 
 
-def main(plot_results, norv, work):
+def run_in(directory, program):
+    done = subprocess.run([program], cwd=directory, capture_output=True)
+    if done.returncode != 0:
+        fail("%s in %s ended with %d: %r" % (program, directory, done.returncode, done.stdout))
+
+
+def copy_run(norv, work, name):
+    """A copy of the example run's directory: WORK/NAME/NORV."""
+    copy = os.path.join(work, name, "NORV")
+    shutil.copytree(norv, copy)
+    return copy
+
+
+def change_sample(norv, old, new):
+    path = os.path.join(norv, "VeltoOutC.txt")
+    with open(path, "rb") as f:
+        text = f.read()
+    if old not in text:
+        fail("%r is not in the example's sample file" % old)
+    with open(path, "wb") as f:
+        f.write(text.replace(old, new, 1))
+
+
+def refusals(plot_results, curves, checker, norv, work):
+    command = [plot_results, "--checker", checker]
+    # Each case: a directory made from the example run, and the start of the refusal it must
+    # give (file and line), or None where the picture must be drawn.
+    cases = []
+
+    # A failed run that could not create FD3.txt: the old FD3.txt beside the new FD1 and FD2.
+    mixed = copy_run(norv, work, "old-fd3")
+    change_sample(mixed, b"1.021011E-01", b"1.021011E+00")  # a new largest y
+    run_in(os.path.dirname(mixed), curves)
+    shutil.copy(os.path.join(norv, "FD3.txt"), os.path.join(mixed, "FD3.txt"))
+    cases.append(("old FD3.txt", mixed, os.path.join(mixed, "FD3.txt") + ":"))
+
+    # A CSTAT.txt of another run with the same count.
+    other = copy_run(norv, work, "other-cstat")
+    change_sample(other, b"1.021011E-01", b"1.071011E-01")
+    run_in(os.path.dirname(other), curves)
+    foreign = copy_run(norv, work, "foreign-cstat")
+    shutil.copy(os.path.join(other, "CSTAT.txt"), os.path.join(foreign, "CSTAT.txt"))
+    cases.append(("CSTAT.txt of another run", foreign, os.path.join(foreign, "CSTAT.txt") + ":2:"))
+
+    # A file cut inside its last number.
+    cut = copy_run(norv, work, "cut")
+    path = os.path.join(cut, "FD2.txt")
+    os.truncate(path, os.path.getsize(path) - 9)
+    cases.append(("FD2.txt cut", cut, path + ":10000: the file ends inside this line"))
+
+    # FD1's x column that is not the sample's: the inputs changed after the run.
+    moved = copy_run(norv, work, "moved-x")
+    change_sample(moved, b"623.8982 ", b"623.8983 ")
+    cases.append(("changed sample x", moved, os.path.join(moved, "FD1.txt") + ":2: x "))
+
+    # Bad input: the checker's own finding, with file and line.
+    bad = copy_run(norv, work, "bad-input")
+    change_sample(bad, b"623.8982 ", b"623,8982 ")
+    cases.append(("decimal comma", bad, "NORV/VeltoOutC.txt:2:1: error: "))
+
+    # A hexadecimal count, as the program reads it: drawn.
+    hexadecimal = copy_run(norv, work, "hex-count")
+    change_sample(hexadecimal, b"10000\r\n", b"$2710\r\n")
+    run_in(os.path.dirname(hexadecimal), curves)
+    cases.append(("hexadecimal count", hexadecimal, None))
+
+    for name, directory, refusal in cases:
+        picture = os.path.join(work, name.replace(" ", "-") + ".png")
+        done = subprocess.run(command + [directory, picture], capture_output=True, text=True)
+        if refusal is None:
+            if done.returncode != 0 or not os.path.exists(picture):
+                fail("%s: status %d, %r" % (name, done.returncode, done.stderr))
+            continue
+        if done.returncode != 1 or refusal not in done.stderr or "Traceback" in done.stderr:
+            fail("%s: status %d and %r, wanted a refusal with %r"
+                 % (name, done.returncode, done.stderr, refusal))
+        if os.path.exists(picture):
+            fail("%s: drawn although refused" % name)
+
+    done = subprocess.run([plot_results, "--help"], capture_output=True, text=True)
+    if done.returncode != 0 or "usage: plot-results" not in done.stdout or done.stderr:
+        fail("--help gave status %d, %r on stdout" % (done.returncode, done.stdout[:80]))
+
+
+def main(plot_results, curves, checker, norv, work):
     try:
         import matplotlib.image
     except ImportError:
@@ -67,7 +153,8 @@ def main(plot_results, norv, work):
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     picture = os.path.join(work, "example.png")
-    done = subprocess.run([plot_results, norv, picture], capture_output=True, text=True)
+    done = subprocess.run([plot_results, "--checker", checker, norv, picture],
+                          capture_output=True, text=True)
     if done.returncode != 0:
         fail("plot-results ended with %d: %s" % (done.returncode, done.stderr))
 
@@ -91,18 +178,11 @@ def main(plot_results, norv, work):
             if n < 200:
                 fail("the %s panel has only %d pixels of colour %s" % (name, n, colour))
 
-    # A directory that is not a complete run: a plain message and a failure status.
-    broken = os.path.join(work, "NORV")
-    shutil.copytree(norv, broken)
-    os.remove(os.path.join(broken, "FD3.txt"))
-    done = subprocess.run([plot_results, broken, os.path.join(work, "broken.png")],
-                          capture_output=True, text=True)
-    if done.returncode == 0 or "FD3.txt" not in done.stderr:
-        fail("a missing FD3.txt gave status %d and %r" % (done.returncode, done.stderr))
+    refusals(plot_results, curves, checker, norv, work)
     print("passed: %s is %d x %d with three panels" % (picture, WIDTH, HEIGHT))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 6:
         sys.exit(__doc__)
     main(*sys.argv[1:])

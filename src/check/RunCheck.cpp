@@ -1,0 +1,276 @@
+#include "check/RunCheck.h"
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "grid/GridLookup.h"
+#include "platform/DataDirectory.h"
+#include "run/InputFiles.h"
+#include "run/ResultFiles.h"
+#include "run/Statistics.h"
+#include "runtime/Errors.h"
+#include "runtime/NumericEnvironment.h"
+#include "text/TextFile.h"
+
+namespace curves::check {
+
+namespace {
+
+// A NaN that no step of a run can store (every invalid operation raises): a Difference entry
+// still holding it was not reached.
+constexpr uint64_t NotReachedBits = 0x7FF4'0000'C0DE'C0DEull;
+
+bool NotReached(double value) { return std::bit_cast<uint64_t>(value) == NotReachedBits; }
+
+// The first entry that holds SampleMax, bit for bit.
+int32_t SampleMaxEntry(const RunData& store) {
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    if (std::bit_cast<uint64_t>(store.SampleY[i]) == std::bit_cast<uint64_t>(store.SampleMax)) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+int32_t PlainCreate(const char* path) {
+  std::string reason;
+  return PredictCreation(path, reason);
+}
+void Drop(const unsigned char*, int32_t) {}
+void NoClose() {}
+constexpr ResultSink Plain{PlainCreate, Drop, NoClose};
+
+class Computation {
+ public:
+  Computation(InputValues& values, CheckResult& result)
+      : values_(values), store_(values.store), result_(result) {}
+
+  bool DifferencePass() {
+    for (int32_t i = 1; i <= store_.PointCount; ++i) {
+      store_.Difference[i] = std::bit_cast<double>(NotReachedBits);
+    }
+    try {
+      RunDifferencePass(store_);
+      return true;
+    } catch (const Exception& error) {
+      InitNumericEnvironment();
+      Locate(error);
+      return false;
+    }
+  }
+
+  bool Statistics() {
+    const char* step = "the mean";
+    try {
+      ComputeMean(store_);
+      step = "the spread";
+      ComputeSpread(store_);
+      step = "the standard deviation";
+      ComputeStdDev(store_);
+      return true;
+    } catch (const Exception& error) {
+      InitNumericEnvironment();
+      std::string text;
+      const int32_t n = store_.PointCount;
+      if (n == 0) {
+        text = "a count of 0 leaves no differences to average: the mean divides 0 by 0";
+      } else if (n == 1) {
+        text =
+            "a count of 1 gives no standard deviation: it divides by the count minus 1, "
+            "which is 0";
+      } else {
+        text = std::string(step) + " of the " + std::to_string(n) + " differences fails";
+      }
+      AtCount(text, error);
+      return false;
+    }
+  }
+
+  // The three writers of a run, on files of the sink: every form and check a run makes.
+  bool Results(const ResultSink* sink) {
+    static TextFile statistics;
+    static TextFile shared;
+    static DifferenceForms forms;
+    statistics = TextFile{};
+    shared = TextFile{};
+    statistics.Calls = &ResultSinkCalls();
+    shared.Calls = &ResultSinkCalls();
+    SinkInto(sink != nullptr ? sink : &Plain);
+    const TextFile* open = &statistics;
+    try {
+      WriteStatisticsFile(statistics, store_);
+      open = &shared;
+      WriteDifferenceTables(shared, store_, forms);
+      WriteGridIndexTable(shared, store_);
+      SinkInto(nullptr);
+      return true;
+    } catch (const Exception& error) {
+      InitNumericEnvironment();
+      SinkInto(nullptr);
+      std::string reason;
+      if (PredictCreation(open->Name, reason) != 0) {
+        result_.Error(open->Name, nullptr, reason, ReportLine(error.Message()));
+      } else {
+        result_.Error(open->Name, nullptr, "writing it fails", ReportLine(error.Message()));
+      }
+      return false;
+    }
+  }
+
+ private:
+  void AtEntry(int32_t i, const std::string& text, const Exception& error) {
+    const Place place{values_.sampleLine[i], 0};
+    result_.Error(SampleFilePath, &place, text, ReportLine(error.Message()));
+  }
+  void AtCount(const std::string& text, const Exception& error) {
+    const Place place{values_.countLine, 0};
+    result_.Error(SampleFilePath, &place, text, ReportLine(error.Message()));
+  }
+
+  // " (entry 3, line 4)": where SampleMax stands.
+  std::string LargestYEntry() const {
+    const int32_t m = SampleMaxEntry(store_);
+    if (m == 0) return "";
+    return " (entry " + std::to_string(m) + ", line " + std::to_string(values_.sampleLine[m]) + ")";
+  }
+  std::string LargestY() const {
+    return "the largest y " + Shortest(store_.SampleMax) + LargestYEntry();
+  }
+
+  // The pass stops at the difference of the first entry not reached, or at the level of the
+  // entry before it: the level is the last step of an entry, so the run's own level function
+  // on that entry tells which.
+  void Locate(const Exception& error) {
+    int32_t k = 1;
+    while (k <= store_.PointCount && !NotReached(store_.Difference[k])) ++k;
+    if (k > 1) {
+      try {
+        ComputeLevel(store_.Difference[k - 1], store_.SampleMax);
+      } catch (const Exception&) {
+        InitNumericEnvironment();
+        LevelFailed(k - 1, error);
+        return;
+      }
+    }
+    if (k > store_.PointCount) {
+      AtCount("the difference pass fails", error);
+      return;
+    }
+    DifferenceFailed(k, error);
+  }
+
+  void LevelFailed(int32_t i, const Exception& error) {
+    const std::string entry = "entry " + std::to_string(i);
+    const std::string difference = Shortest(store_.Difference[i]);
+    std::string text;
+    if (store_.SampleMax == 0) {
+      text = "the largest y is 0" + LargestYEntry() + ", so the level of " + entry +
+             " divides its difference " + difference + " by zero";
+    } else if (dynamic_cast<const EIntOverflow*>(&error) != nullptr) {
+      text = "the level of " + entry + " (500 minus its difference " + difference +
+             " as a percentage of " + LargestY() + ") does not fit 32 bits";
+    } else if (dynamic_cast<const EInvalidOp*>(&error) != nullptr) {
+      text = "the percentage of the level of " + entry + " (its difference " + difference +
+             " against " + LargestY() + ") is beyond 64 bits";
+    } else {
+      text = "the level of " + entry + " (its difference " + difference + " against " + LargestY() +
+             ") fails";
+    }
+    AtEntry(i, text, error);
+  }
+
+  void DifferenceFailed(int32_t i, const Exception& error) {
+    const std::string entry = "entry " + std::to_string(i);
+    const std::string x = Shortest(store_.SampleX[i]);
+    std::string reference;
+    try {
+      reference = Shortest(InterpolateReference(store_.Grid, store_.SampleX[i]));
+    } catch (const Exception&) {
+      InitNumericEnvironment();
+      AtEntry(i,
+              "the reference value at the x " + x + " of " + entry +
+                  " cannot be interpolated from the grid's values there",
+              error);
+      return;
+    }
+    AtEntry(
+        i,
+        "the difference of " + entry + ", its y " + Shortest(store_.SampleY[i]) +
+            " minus the reference value " + reference + " at its x " + x +
+            (dynamic_cast<const EOverflow*>(&error) != nullptr ? ", is too large for a 64-bit real"
+                                                               : ", cannot be formed"),
+        error);
+  }
+
+  InputValues& values_;
+  RunData& store_;
+  CheckResult& result_;
+};
+
+std::filesystem::path PathOf(const char* path) { return std::filesystem::path(path); }
+
+bool SameFile(const char* a, const char* b) {
+  std::error_code error;
+  return std::filesystem::equivalent(PathOf(a), PathOf(b), error) && !error;
+}
+
+}  // namespace
+
+std::string Shortest(double value) {
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : "?";
+}
+
+int32_t PredictCreation(const char* path, std::string& reason) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(PathOf(path), error);
+  if (error || !std::filesystem::exists(status)) return 0;
+  if (std::filesystem::is_directory(status)) {
+    reason = "it is a directory, where a run must write a file";
+    return platform::ErrorAccessDenied;
+  }
+  for (const char* input : {SampleFilePath, ReferenceFilePath}) {
+    if (SameFile(path, input)) {
+      reason = std::string("it is the input file ") + input +
+               " under another name, which a run must not overwrite";
+      return platform::ErrorAccessDenied;
+    }
+  }
+  // Only a regular file is opened, without creating or emptying it: a pipe or device could
+  // block or lose bytes.
+  if (!std::filesystem::is_regular_file(status)) return 0;
+  errno = 0;
+  std::FILE* file = std::fopen(path, "r+b");
+  if (file != nullptr) {
+    std::fclose(file);
+    return 0;
+  }
+  if (errno == EACCES || errno == EPERM || errno == EROFS) {
+    reason = "it cannot be written (read-only, or access denied)";
+    return platform::ErrorAccessDenied;
+  }
+  return 0;
+}
+
+bool CheckComputation(InputValues& values, CheckResult& result, const ResultSink* sink) {
+  RunData& store = values.store;
+  try {
+    IndexGrid(store.Grid);
+    DetermineSampleMax(store);
+  } catch (const Exception& error) {
+    InitNumericEnvironment();
+    result.Error(ReferenceFilePath, nullptr, "the grid cannot be indexed",
+                 ReportLine(error.Message()));
+    return false;
+  }
+  Computation computation(values, result);
+  return computation.DifferencePass() && computation.Statistics() && computation.Results(sink);
+}
+
+}  // namespace curves::check
