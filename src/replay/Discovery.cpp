@@ -68,7 +68,8 @@ void Walk(const std::string& given, const fs::path& directory,
   Listing listing = List(directory);
   DataSet set;
   set.relative = relative;
-  set.path = relative == "." ? given : (fs::path(given) / fs::path(relative)).generic_string();
+  // The DIR as given, then the way down in the system's own separators.
+  set.path = relative == "." ? given : (fs::path(given) / fs::path(relative)).make_preferred().string();
   const fs::directory_entry* norv = listing.Find("NORV", true);
   bool isSet = false;
   if (norv != nullptr && !norv->is_symlink()) {
