@@ -90,7 +90,8 @@ Outcome ReplayDataSet(const DataSet& set, const std::string& program, const RunP
   Outcome outcome;
   Cleanup cleanup{place};
   std::error_code error;
-  fs::create_directories(place.dataDir, error);
+  fs::create_directories(place.workDir, error);
+  if (!error) fs::create_directories(place.dataDir, error);
   if (error) {
     Fail(outcome, set, "cannot make " + place.dataDir.string() + ": " + error.message());
     return outcome;
