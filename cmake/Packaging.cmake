@@ -1,12 +1,16 @@
 # Install rules and packages: `cmake --install <build>` and, in a build tree, `cpack`.
 #   Linux:   a .deb of the target's architecture with the executables, their manual pages,
 #            the README and the licence.
-#   Windows: a .zip with curves.exe, curves-check.exe, the README and the licence.
+#   Windows: a .zip with curves.exe, curves-check.exe, curves-replay.exe, the README and the
+#            licence.
 include(GNUInstallDirs)
 
 set(CURVES_INSTALL_PROGRAMS curves)
 if(TARGET curves-check)
   list(APPEND CURVES_INSTALL_PROGRAMS curves-check)
+endif()
+if(TARGET curves-replay)
+  list(APPEND CURVES_INSTALL_PROGRAMS curves-replay)
 endif()
 
 if(WIN32)
@@ -15,7 +19,8 @@ if(WIN32)
   install(FILES README.md LICENSE DESTINATION .)
 else()
   install(TARGETS ${CURVES_INSTALL_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES doc/curves.1 doc/curves-check.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES doc/curves.1 doc/curves-check.1 doc/curves-replay.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Debian looks for the licence under this name.
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
