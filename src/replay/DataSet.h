@@ -12,7 +12,7 @@ namespace curves::replay {
 
 // The result files in the order the program writes them.
 inline constexpr std::array<const char*, 4> ResultFileNames = {"CSTAT.txt", "FD1.txt", "FD2.txt",
-                                                                "FD3.txt"};
+                                                               "FD3.txt"};
 inline constexpr char SampleFileName[] = "VeltoOutC.txt";
 inline constexpr char ReferenceFileName[] = "VeltoOutB.txt";
 

@@ -63,13 +63,14 @@ bool FillDataSet(const Listing& files, DataSet& set) {
   return true;
 }
 
-void Walk(const std::string& given, const fs::path& directory,
-          const std::string& relative, std::vector<DataSet>& found) {
+void Walk(const std::string& given, const fs::path& directory, const std::string& relative,
+          std::vector<DataSet>& found) {
   Listing listing = List(directory);
   DataSet set;
   set.relative = relative;
   // The DIR as given, then the way down in the system's own separators.
-  set.path = relative == "." ? given : (fs::path(given) / fs::path(relative)).make_preferred().string();
+  set.path =
+      relative == "." ? given : (fs::path(given) / fs::path(relative)).make_preferred().string();
   const fs::directory_entry* norv = listing.Find("NORV", true);
   bool isSet = false;
   if (norv != nullptr && !norv->is_symlink()) {

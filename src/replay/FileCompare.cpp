@@ -76,8 +76,10 @@ LineAt FindLine(const std::filesystem::path& path, uint64_t offset) {
   int c = 0;
   auto keep = [&](int byte) {
     any = true;
-    if (bytes.size() < ReportedLineLimit) bytes += static_cast<char>(byte);
-    else line.cut = true;
+    if (bytes.size() < ReportedLineLimit)
+      bytes += static_cast<char>(byte);
+    else
+      line.cut = true;
   };
   while (position < offset && (c = std::fgetc(file.get())) != EOF) {
     ++position;
@@ -106,9 +108,12 @@ std::optional<std::string> LineText(const LineAt& line, bool spellEnds) {
   if (spellEnds) {
     std::string spelled;
     for (char c : text) {
-      if (c == '\r') spelled += "\\r";
-      else if (c == '\n') spelled += "\\n";
-      else spelled += c;
+      if (c == '\r')
+        spelled += "\\r";
+      else if (c == '\n')
+        spelled += "\\n";
+      else
+        spelled += c;
     }
     text = std::move(spelled);
   } else {

@@ -13,10 +13,10 @@ namespace curves::replay {
 inline constexpr std::size_t ReportedLineLimit = 200;
 
 struct FileDifference {
-  int64_t line = 0;                     // the first line that differs, from 1
-  std::optional<std::string> first;     // that line of each file without its CR LF (or LF);
-  std::optional<std::string> second;    // absent for a file that has ended before it
-  std::size_t column = 0;               // offset of the first differing byte in the line
+  int64_t line = 0;                   // the first line that differs, from 1
+  std::optional<std::string> first;   // that line of each file without its CR LF (or LF);
+  std::optional<std::string> second;  // absent for a file that has ended before it
+  std::size_t column = 0;             // offset of the first differing byte in the line
 };
 
 // Nothing when the two files hold the same bytes. Throws std::runtime_error when one cannot

@@ -50,8 +50,8 @@ ParsedCommandLine ParseReplayCommandLine(const std::vector<std::string>& argumen
     // The option's name and its value, given after "=", glued to -j, or as the next argument.
     std::string name = argument;
     std::optional<std::string> value;
-    if (std::size_t equals = argument.find('='); argument.rfind("--", 0) == 0 &&
-                                                 equals != std::string::npos) {
+    if (std::size_t equals = argument.find('=');
+        argument.rfind("--", 0) == 0 && equals != std::string::npos) {
       name = argument.substr(0, equals);
       value = argument.substr(equals + 1);
     } else if (argument.rfind("-j", 0) == 0 && argument.size() > 2) {

@@ -13,7 +13,7 @@
 namespace curves::replay {
 
 struct ReplayOptions {
-  unsigned jobs = 0;  // 0: as many as there are processors
+  unsigned jobs = 0;    // 0: as many as there are processors
   std::string program;  // empty: curves beside curves-replay
   std::string report;
   std::string junit;

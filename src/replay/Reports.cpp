@@ -31,11 +31,21 @@ std::string XmlText(const std::string& text) {
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
       default:
         if ((byte < 0x20 && c != '\t') || byte >= 0x7F) {
           char escape[8];
@@ -63,10 +73,14 @@ std::string Seconds(double seconds) {
 
 const char* StatusName(Status status) {
   switch (status) {
-    case Status::Identical: return "identical";
-    case Status::Differs: return "differs";
-    case Status::Missing: return "missing";
-    case Status::Failed: return "failed";
+    case Status::Identical:
+      return "identical";
+    case Status::Differs:
+      return "differs";
+    case Status::Missing:
+      return "missing";
+    case Status::Failed:
+      return "failed";
   }
   return "?";
 }
@@ -76,10 +90,18 @@ Counts CountOutcomes(const std::vector<Outcome>& outcomes) {
   counts.total = outcomes.size();
   for (const Outcome& outcome : outcomes) {
     switch (outcome.status) {
-      case Status::Identical: ++counts.identical; break;
-      case Status::Differs: ++counts.differs; break;
-      case Status::Missing: ++counts.missing; break;
-      case Status::Failed: ++counts.failed; break;
+      case Status::Identical:
+        ++counts.identical;
+        break;
+      case Status::Differs:
+        ++counts.differs;
+        break;
+      case Status::Missing:
+        ++counts.missing;
+        break;
+      case Status::Failed:
+        ++counts.failed;
+        break;
     }
   }
   return counts;
@@ -87,7 +109,8 @@ Counts CountOutcomes(const std::vector<Outcome>& outcomes) {
 
 std::string Describe(const Outcome& outcome) {
   switch (outcome.status) {
-    case Status::Identical: return "";
+    case Status::Identical:
+      return "";
     case Status::Differs: {
       std::string text = outcome.file + " line " + std::to_string(outcome.line) + ": archived " +
                          Quoted(outcome.archivedLine) + ", new " + Quoted(outcome.newLine);
@@ -95,7 +118,8 @@ std::string Describe(const Outcome& outcome) {
       if (!outcome.message.empty()) text += "; " + outcome.message;
       return text;
     }
-    case Status::Missing: return "the archive has no " + outcome.file;
+    case Status::Missing:
+      return "the archive has no " + outcome.file;
     case Status::Failed: {
       std::string held = outcome.archivedLine.value_or("");
       return outcome.message + " (the archive holds " +
@@ -179,8 +203,9 @@ std::string ProgressLine(std::size_t done, std::size_t total, std::size_t notIde
   char line[160];
   if (rate > 0 && done < total) {
     auto left = static_cast<long long>(static_cast<double>(total - done) / rate + 0.5);
-    std::snprintf(line, sizeof line, "%zu/%zu data sets, %.1f/s, %lld:%02lld left, %zu not identical",
-                  done, total, rate, left / 60, left % 60, notIdentical);
+    std::snprintf(line, sizeof line,
+                  "%zu/%zu data sets, %.1f/s, %lld:%02lld left, %zu not identical", done, total,
+                  rate, left / 60, left % 60, notIdentical);
   } else {
     std::snprintf(line, sizeof line, "%zu/%zu data sets, %.1f/s, %zu not identical", done, total,
                   rate, notIdentical);

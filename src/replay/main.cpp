@@ -56,7 +56,8 @@ bool OpenOutput(const std::string& name, std::ofstream& out) {
 
 int main(int argc, char** argv) {
   curves::InitNumericEnvironment();
-  ParsedCommandLine parsed = ParseReplayCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  ParsedCommandLine parsed =
+      ParseReplayCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) return UsageError(parsed.error);
   const ReplayOptions& options = parsed.options;
   if (options.help) {

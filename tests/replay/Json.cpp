@@ -23,8 +23,8 @@ class Reader {
     throw std::runtime_error("JSON: " + what + " at offset " + std::to_string(at_));
   }
   void Blanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' ||
-                                  text_[at_] == '\r' || text_[at_] == '\t')) {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t')) {
       ++at_;
     }
   }
@@ -99,8 +99,8 @@ class Reader {
     if (c == '-' || (c >= '0' && c <= '9')) {
       std::size_t start = at_;
       if (text_[at_] == '-') ++at_;
-      while (at_ < text_.size() && std::string("0123456789.eE+-").find(text_[at_]) !=
-                                       std::string::npos) {
+      while (at_ < text_.size() &&
+             std::string("0123456789.eE+-").find(text_[at_]) != std::string::npos) {
         ++at_;
       }
       value.kind = Json::Kind::Number;
@@ -127,12 +127,26 @@ class Reader {
       if (at_ == text_.size()) Fail("unterminated escape");
       char e = text_[at_++];
       switch (e) {
-        case '"': case '\\': case '/': out += e; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
+        case '"':
+        case '\\':
+        case '/':
+          out += e;
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
         case 'u': {
           if (at_ + 4 > text_.size()) Fail("short \\u escape");
           unsigned long code = std::strtoul(text_.substr(at_, 4).c_str(), nullptr, 16);
@@ -141,7 +155,8 @@ class Reader {
           out += static_cast<char>(code);
           break;
         }
-        default: Fail("unknown escape");
+        default:
+          Fail("unknown escape");
       }
     }
   }

@@ -116,7 +116,8 @@ TEST_F(ReplayProgram, ReportsEveryStatusAndLeavesTheArchive) {
   const auto before = Snapshot(archive_);
   const std::string json = root_ + "/r.json";
   const std::string xml = root_ + "/j.xml";
-  ReplayResult run = RunReplay({"-j", "3", "--report", json, "--junit", xml, archive_}, root_, tmp_);
+  ReplayResult run =
+      RunReplay({"-j", "3", "--report", json, "--junit", xml, archive_}, root_, tmp_);
   EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
   EXPECT_EQ(run.err, "") << "no progress line when standard error is not a terminal";
   EXPECT_EQ(Snapshot(archive_), before);
@@ -292,9 +293,8 @@ class ReplayWine : public ::testing::Test {
 
 TEST_F(ReplayWine, ReplaysAnArchiveThroughTheFixedDirectory) {
   const auto before = Snapshot(archive_);
-  end_to_end::ProcessResult run =
-      Run({"--report", "Z:" + root_ + "/r.json", "--junit", "Z:" + root_ + "/j.xml",
-           "Z:" + archive_});
+  end_to_end::ProcessResult run = Run(
+      {"--report", "Z:" + root_ + "/r.json", "--junit", "Z:" + root_ + "/j.xml", "Z:" + archive_});
   EXPECT_EQ(run.exitStatus, 1) << run.standardOutput;
   EXPECT_EQ(Snapshot(archive_), before);
   EXPECT_FALSE(end_to_end::PathExists(wine_.dataDir)) << "C:\\NORV\\ left behind";
@@ -304,8 +304,9 @@ TEST_F(ReplayWine, ReplaysAnArchiveThroughTheFixedDirectory) {
     std::string path = set["path"].text;
     status[path.substr(path.size() - 1)] = set["status"].text;
   }
-  EXPECT_EQ(status, (std::map<std::string, std::string>{
-                        {"a", "identical"}, {"b", "identical"}, {"c", "differs"}, {"d", "failed"}}));
+  EXPECT_EQ(status,
+            (std::map<std::string, std::string>{
+                {"a", "identical"}, {"b", "identical"}, {"c", "differs"}, {"d", "failed"}}));
   for (const Json& set : report["datasets"].items) {
     if (set["status"].text == "differs") {
       EXPECT_EQ(set["file"].text, "FD2.txt");

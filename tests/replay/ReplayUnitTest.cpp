@@ -35,7 +35,8 @@ TEST(ReplayUnit, UlpsAtTheDifferingReal) {
       {"-2.50000000000000E+0000", " 2.50000000000000E+0000", 0, uint64_t{0x4004000000000000} * 2},
       // The second column of a comma-separated line; a difference in the exponent.
       {" 1.00000000000000E+0000,-2.50000000000000E+0000",
-       " 1.00000000000000E+0000,-2.50000000000000E+0001", 46, 0x4039000000000000 - 0x4004000000000000},
+       " 1.00000000000000E+0000,-2.50000000000000E+0001", 46,
+       0x4039000000000000 - 0x4004000000000000},
       // Not where both lines hold a form: an integer line, a separator, a value beyond 64 bits.
       {"20", "21", 1, std::nullopt},
       {" 1.00000000000000E+0000,-2.5", " 1.00000000000000E+0000 -2.5", 23, std::nullopt},
@@ -102,9 +103,9 @@ TEST(ReplayUnit, ShardsTakeEveryDataSetOnce) {
 }
 
 TEST(ReplayUnit, CommandLine) {
-  ParsedCommandLine all = ParseReplayCommandLine(
-      {"-j", "3", "--program=/opt/curves", "--report", "r.json", "--junit=j.xml", "--shard",
-       "2/5", "a", "--", "-b"});
+  ParsedCommandLine all =
+      ParseReplayCommandLine({"-j", "3", "--program=/opt/curves", "--report", "r.json",
+                              "--junit=j.xml", "--shard", "2/5", "a", "--", "-b"});
   ASSERT_EQ(all.error, "");
   EXPECT_EQ(all.options.jobs, 3u);
   EXPECT_EQ(all.options.program, "/opt/curves");
@@ -115,9 +116,14 @@ TEST(ReplayUnit, CommandLine) {
   EXPECT_EQ(all.options.dirs, (std::vector<std::string>{"a", "-b"}));
   EXPECT_EQ(ParseReplayCommandLine({"-j8", "a"}).options.jobs, 8u);
 
-  const std::vector<std::vector<std::string>> usageErrors = {
-      {}, {"-j", "0", "a"}, {"-j", "x", "a"}, {"a", "-j"}, {"--shard", "4/3", "a"},
-      {"--frobnicate", "a"}, {"--report=", "a"}, {"--program"}};
+  const std::vector<std::vector<std::string>> usageErrors = {{},
+                                                             {"-j", "0", "a"},
+                                                             {"-j", "x", "a"},
+                                                             {"a", "-j"},
+                                                             {"--shard", "4/3", "a"},
+                                                             {"--frobnicate", "a"},
+                                                             {"--report=", "a"},
+                                                             {"--program"}};
   for (const auto& arguments : usageErrors) {
     EXPECT_NE(ParseReplayCommandLine(arguments).error, "")
         << (arguments.empty() ? "(none)" : arguments[0]);

@@ -40,8 +40,10 @@ void AppendArgument(std::string& line, const std::string& argument) {
       ++backslashes;
       continue;
     }
-    if (c == '"') line.append(2 * backslashes + 1, '\\');
-    else line.append(backslashes, '\\');
+    if (c == '"')
+      line.append(2 * backslashes + 1, '\\');
+    else
+      line.append(backslashes, '\\');
     backslashes = 0;
     line += c;
   }
@@ -92,8 +94,8 @@ ProcessOutcome RunProgram(const std::string& program, const std::vector<std::str
     startup.hStdError = null.h;
     PROCESS_INFORMATION info{};
     // No application name: the system then looks the program up as a command and adds ".exe".
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          workDir.c_str(), &startup, &info)) {
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, workDir.c_str(),
+                          &startup, &info)) {
       outcome.error = "cannot start " + program + ": " + Reason(::GetLastError());
       return outcome;
     }
