@@ -6,14 +6,47 @@ namespace curves::replay {
 
 namespace {
 
-// JSON strings hold bytes as Latin-1 characters, so any file's bytes make valid JSON.
+// The length of the well-formed UTF-8 sequence at `at`, or 0 when the byte there starts none.
+std::size_t Utf8Length(const std::string& text, std::size_t at) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned lowest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  unsigned code = lead & (0x7Fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3Fu);
+  }
+  if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// JSON strings: UTF-8 passes as it is (names of files and directories); any other byte outside
+// printable ASCII is written as the character of that number, so any bytes make valid JSON.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
+    } else if (std::size_t n = byte >= 0x80 ? Utf8Length(text, i) : 0; n > 0) {
+      out.append(text, i, n);
+      i += n - 1;
     } else if (byte < 0x20 || byte >= 0x7F) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
@@ -25,10 +58,11 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-// XML text and attribute values; bytes XML cannot hold are shown as \xNN.
+// XML text and attribute values: UTF-8 passes; bytes XML cannot hold are shown as \xNN.
 std::string XmlText(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '&':
@@ -47,7 +81,10 @@ std::string XmlText(const std::string& text) {
         out += "&apos;";
         break;
       default:
-        if ((byte < 0x20 && c != '\t') || byte >= 0x7F) {
+        if (std::size_t n = byte >= 0x80 ? Utf8Length(text, i) : 0; n > 0) {
+          out.append(text, i, n);
+          i += n - 1;
+        } else if ((byte < 0x20 && c != '\t') || byte >= 0x7F) {
           char escape[8];
           std::snprintf(escape, sizeof escape, "\\x%02X", byte);
           out += escape;
