@@ -1,12 +1,16 @@
 # Install rules and packages: `cmake --install <build>` and, in a build tree, `cpack`.
 #   Linux:   a .deb of the target's architecture with the executables, their manual pages,
 #            the README and the licence.
-#   Windows: a .zip with curves.exe, curves-check.exe, the README and the licence.
+#   Windows: a .zip with curves.exe, curves-check.exe, curves-replay.exe, the README and the
+#            licence.
 include(GNUInstallDirs)
 
 set(CURVES_INSTALL_PROGRAMS curves)
 if(TARGET curves-check)
   list(APPEND CURVES_INSTALL_PROGRAMS curves-check)
+endif()
+if(TARGET curves-replay)
+  list(APPEND CURVES_INSTALL_PROGRAMS curves-replay)
 endif()
 
 # The manual pages carry the project's version and the date of its CHANGELOG entry.
@@ -16,7 +20,7 @@ if(NOT curves_release MATCHES "^## ${PROJECT_VERSION} \\(([0-9-]+)\\)$")
                       "${PROJECT_VERSION}, as `## ${PROJECT_VERSION} (YYYY-MM-DD)`")
 endif()
 set(CURVES_RELEASE_DATE ${CMAKE_MATCH_1})
-set(curves_pages curves.1 curves-check.1)
+set(curves_pages curves.1 curves-check.1 curves-replay.1)
 set(curves_doc_dir ${PROJECT_BINARY_DIR}/doc)
 foreach(page ${curves_pages})
   configure_file(doc/${page} ${curves_doc_dir}/${page} @ONLY)
