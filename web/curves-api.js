@@ -3,7 +3,7 @@
 //   const curves = await loadCurves();
 //   curves.run(sampleBytes, referenceBytes)   -> { status, report, reportBytes, files, milliseconds }
 //     files: [{ name, path, bytes, openAtFailure }], every file the run wrote, in order
-//   curves.check(sampleBytes, referenceBytes) -> { runReadsBoth, findings }
+//   curves.check(sampleBytes, referenceBytes) -> { completes, findings }
 // Bytes are Uint8Arrays (a node Buffer is one); null stands for a file that is not there.
 (function (root, factory) {
   if (typeof module === 'object' && module.exports) {

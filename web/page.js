@@ -12,11 +12,11 @@
   // curves-check's own lines for the findings.
   function diagnosisText(result) {
     const lines = result.findings.map((f) =>
-      f.line > 0 ? `${f.file}:${f.line}:${f.column}: ${f.severity}: ${f.message}`
+      f.line > 0 ? `${f.file}:${f.line}${f.column > 0 ? ':' + f.column : ''}: ${f.severity}: ${f.message}`
                  : `${f.file}: ${f.severity}: ${f.message}`);
     const warnings = result.findings.filter((f) => f.severity === 'warning').length;
-    lines.push(result.runReadsBoth
-      ? `curves-check: a run reads both input files (${warnings} warning${warnings === 1 ? '' : 's'})`
+    lines.push(result.completes
+      ? `curves-check: a run completes (${warnings} warning${warnings === 1 ? '' : 's'})`
       : 'curves-check: a run stops at the error above');
     return lines.join('\n') + '\n';
   }

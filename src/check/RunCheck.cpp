@@ -1,8 +1,11 @@
 #include "check/RunCheck.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -221,10 +224,47 @@ bool SameFile(const char* a, const char* b) {
 
 }  // namespace
 
+std::string ShortestByPrintf(double value) {
+  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  // The fewest significant digits that read back as the value; printf rounds correctly, so
+  // they are also the nearest such digits.
+  char text[320];  // room for the fixed form of the largest double, 309 digits
+  for (int precision = 0; precision < 17; ++precision) {
+    std::snprintf(text, sizeof text, "%.*e", precision, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  std::string scientific = text;
+  const std::size_t e = scientific.find('e');
+  const bool negative = scientific[0] == '-';
+  std::string digits = scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  const int exponent = std::atoi(scientific.c_str() + e + 1);
+  // The fixed form of the same digits; the shorter of the two wins, fixed on a tie.
+  std::string fixed = negative ? "-" : "";
+  const int size = static_cast<int>(digits.size());
+  if (exponent < 0) {
+    fixed += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else if (size <= exponent + 1) {
+    // A whole number in the fixed form shows all its digits, exact ones, not zeros.
+    std::snprintf(text, sizeof text, "%.0f", value);
+    fixed = text;
+  } else {
+    fixed += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+             digits.substr(static_cast<std::size_t>(exponent + 1));
+  }
+  return fixed.size() <= scientific.size() ? fixed : scientific;
+}
+
 std::string Shortest(double value) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
   char text[32];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value);
   return error == std::errc() ? std::string(text, end) : "?";
+#else
+  // A standard library without the shortest form of a double (the web build's).
+  return ShortestByPrintf(value);
+#endif
 }
 
 int32_t PredictCreation(const char* path, std::string& reason) {

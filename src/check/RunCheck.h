@@ -22,5 +22,8 @@ int32_t PredictCreation(const char* path, std::string& reason);
 
 // The shortest text that reads back as `value`: "1.5", "1e-30", "-0", "inf".
 std::string Shortest(double value);
+// The same text made with printf and strtod, for a standard library without the shortest form
+// of a double.
+std::string ShortestByPrintf(double value);
 
 }  // namespace curves::check

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "check/InputCheck.h"
+#include "check/RunCheck.h"
 #include "platform/DataDirectory.h"
 #include "platform/memory/MemoryFiles.h"
 #include "run/RunDriver.h"
@@ -86,9 +87,9 @@ std::string TokenAt(const std::string& path, int64_t line, int64_t column) {
   return token;
 }
 
-std::string FindingsJson(const check::CheckResult& result) {
-  std::string out = "{\"runReadsBoth\":";
-  out += result.runReadsBoth ? "true" : "false";
+std::string FindingsJson(const check::CheckResult& result, bool completes) {
+  std::string out = "{\"completes\":";
+  out += completes ? "true" : "false";
   out += ",\"findings\":[";
   bool first = true;
   for (const check::Finding& finding : result.findings) {
@@ -104,7 +105,9 @@ std::string FindingsJson(const check::CheckResult& result) {
     out += ",\"message\":";
     AppendJsonString(out, finding.text);
     out += ",\"severity\":";
-    out += finding.severity == check::Severity::Error ? "\"error\"" : "\"warning\"";
+    out += finding.severity == check::Severity::Error     ? "\"error\""
+           : finding.severity == check::Severity::Warning ? "\"warning\""
+                                                          : "\"note\"";
     out += '}';
   }
   out += "]}";
@@ -167,13 +170,18 @@ int32_t curves_file_open(int32_t index) { return memory::FileAt(index).open ? 1 
 const unsigned char* curves_output_bytes() { return memory::StandardOutputBytes(); }
 int32_t curves_output_size() { return memory::StandardOutputSize(); }
 
-// The input check on the directory, as JSON: {"runReadsBoth": bool, "findings": [{"file",
+// The input check on the directory, as JSON: {"completes": bool, "findings": [{"file",
 // "line", "column", "token", "message", "severity"}]}; line and column are 0 for a finding on
 // a file as a whole.
 const char* curves_check() {
   InitNumericEnvironment();
   LastIoCode = 0;
-  web::checkJson = web::FindingsJson(check::CheckInputFiles());
+  static check::InputValues values;
+  std::memset(&values, 0, sizeof values);
+  check::CheckResult result;
+  const bool completes = check::CheckInputFiles(values, result) &&
+                         check::CheckComputation(values, result, nullptr);
+  web::checkJson = web::FindingsJson(result, completes);
   return web::checkJson.c_str();
 }
 

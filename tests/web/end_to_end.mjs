@@ -105,17 +105,21 @@ for (const [name, files] of cases) {
 // curves-check's own lines from the module's findings.
 function checkText(result) {
   const lines = result.findings.map((f) =>
-    f.line > 0 ? `${f.file}:${f.line}:${f.column}: ${f.severity}: ${f.message}` : `${f.file}: ${f.severity}: ${f.message}`);
+    f.line > 0 ? `${f.file}:${f.line}${f.column > 0 ? ':' + f.column : ''}: ${f.severity}: ${f.message}` : `${f.file}: ${f.severity}: ${f.message}`);
   const warnings = result.findings.filter((f) => f.severity === 'warning').length;
-  lines.push(result.runReadsBoth
-    ? `curves-check: a run reads both input files (${warnings} warning${warnings === 1 ? '' : 's'})`
+  lines.push(result.completes
+    ? `curves-check: a run completes (${warnings} warning${warnings === 1 ? '' : 's'})`
     : 'curves-check: a run stops at the error above');
   return lines.join('\n') + '\n';
 }
 
-// Left out: a directory in the sample file's place, where the native curves-check itself
-// ends with an uncaught exception instead of a finding.
-const checkCases = cases.filter(([name]) => name !== 'sample file is a directory').concat([
+// Left out: a directory in a file's place. The check call takes the inputs as bytes, so no
+// directory can stand for one; and curves-check looks at where the results go through the
+// file system, not at the module's directory in memory, where in the page no result file
+// exists before a run.
+const directories = ['sample file is a directory', 'statistics file is a directory',
+  'third result file is a directory'];
+const checkCases = cases.filter(([name]) => !directories.includes(name)).concat([
   ['grid not ascending', { 'VeltoOutC.txt': threePoints, 'VeltoOutB.txt': '5 1\r\n' + linearReference.slice(0, -12) }],
   ['more on the count line', { 'VeltoOutC.txt': '1 7\r\n1 2\r\n', 'VeltoOutB.txt': linearReference }],
 ]);
@@ -131,7 +135,7 @@ test('check: findings as curves-check gives them', async (t) => {
       const result = curves.check(bytes(files, 'VeltoOutC.txt'), bytes(files, 'VeltoOutB.txt'),
         { directoryExists: files !== null });
       assert.equal(checkText(result), native.stdout);
-      assert.equal(result.runReadsBoth, native.status === 0);
+      assert.equal(result.completes, native.status === 0);
       for (const f of result.findings) {
         if (f.line > 0) assert.ok(f.token === '' || !/[\s\x1a]/.test(f.token), f.token);
       }
