@@ -14,9 +14,6 @@ namespace curves::check {
 
 namespace {
 
-constexpr int32_t EndOfDataCode = 100;
-constexpr int32_t InvalidNumberCode = 106;
-
 enum class Kind { Count, Real, LineEnd };
 
 // One read of a statement: where its token stands and the code it stored (0 for none).
@@ -78,9 +75,8 @@ class FileWalk {
     Finish(event);
     countStart = event.start;
     countEnd = event.end;
-    // As the run: a count the arrays cannot hold, or a negative one, is invalid.
-    if (event.code == 0 && (count < 0 || count > SampleCapacity)) {
-      event.code = InvalidNumberCode;
+    if (event.code == 0 && !IsValidPointCount(count)) {
+      event.code = IoCode::InvalidNumber;
       event.countOutOfRange = true;
       countValue_ = count;
     }
@@ -123,7 +119,7 @@ class FileWalk {
     event.end = ReadOffset(file_);
     event.code = TakeCode();
     // A token that was read ends where the reader stands; at the end of the data there is none.
-    event.start = event.code == 0 || event.code == InvalidNumberCode
+    event.start = event.code == 0 || event.code == IoCode::InvalidNumber
                       ? source_.TokenStartBefore(event.end)
                       : event.end;
   }
@@ -173,7 +169,7 @@ class FileWalk {
       return "the count " + std::to_string(countValue_) +
              " is out of range: a sample file holds 0 to 10,000 points";
     }
-    if (event.code == InvalidNumberCode) {
+    if (event.code == IoCode::InvalidNumber) {
       const int64_t length = source_.TokenLength(event.start);
       const int64_t limit = event.kind == Kind::Count ? IntegerTokenLimit : RealTokenLimit;
       if (length > limit) {
@@ -189,7 +185,7 @@ class FileWalk {
              "): a real is [sign] digits [. digits] [E|e [sign] digits], with \".\" as the "
              "decimal point";
     }
-    if (event.code == EndOfDataCode) {
+    if (event.code == IoCode::ReadPastEnd) {
       std::string where = source_.IsEndMarkerAt(event.end) ? "a Ctrl-Z (byte 26) ends the data here"
                                                            : "the file ends here";
       return where + ", before " + event.role + endContext;

@@ -16,9 +16,9 @@ constexpr int64_t TenTo17 = 100'000'000'000'000'000;
 constexpr uint64_t TenTo15 = 1'000'000'000'000'000;
 constexpr uint64_t TenTo8 = 100'000'000;
 
-constexpr uint16_t SpecialExponentField = 0x7FFF;
-constexpr int32_t ExponentBias = 16383;
-constexpr uint64_t IntegerBit = 0x8000'0000'0000'0000u;
+constexpr uint16_t SpecialExponentField = Extended::SpecialExponent;
+constexpr int32_t ExponentBias = Extended::ExponentBias;
+constexpr uint64_t IntegerBit = Extended::IntegerBit;
 
 // The digit groups below are built in the bytes of one 64-bit word, lowest byte first.
 static_assert(std::endian::native == std::endian::little);

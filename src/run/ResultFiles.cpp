@@ -64,9 +64,6 @@ void WriteFormRow(TextFile& file, const RowForms& row, const char (&gap)[GapSize
   WriteFormRowInPieces(file, row, gap, GapLength);
 }
 
-// The longest integer form of a 32-bit value: "-2147483648".
-constexpr int32_t IntegerFormWidth = 11;
-
 // The bytes of one row of the grid-index table at `out`; gives their count.
 int32_t PutIndexRow(char* out, int32_t index, int32_t level) {
   int32_t length = FormatDecimal(index, out);

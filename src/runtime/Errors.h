@@ -7,6 +7,21 @@
 
 namespace curves {
 
+// The codes of the run's own I/O failures, stored in LastIoCode beside the platform's error
+// numbers (which never reach 100). The message table in Errors.cpp gives 100, 101 and 106 a
+// text of their own; the others read "I/O error N".
+struct IoCode {
+  enum : int32_t {
+    ReadPastEnd = 100,        // a token read when the data has ended
+    DiskFull = 101,           // kept for its message: a full disk gives the platform's number
+    NeverNamed = 102,         // a file never given a name is opened
+    NotOpen = 103,            // a file not open is closed, or a line ended on it
+    NotOpenForReading = 104,  // a file not open for reading is read
+    NotOpenForWriting = 105,  // a file not open for writing is written
+    InvalidNumber = 106,      // a number token is no valid number
+  };
+};
+
 class Exception {
  public:
   static constexpr int MessageCapacity = 64;

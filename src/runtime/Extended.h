@@ -10,13 +10,14 @@
 #include <cstdint>
 
 #include "runtime/ExtendedBackend.h"
+#include "runtime/ExtendedFormat.h"
 #include "runtime/FloatFault.h"
 
 namespace curves {
 
 // The operations are always inline, so that the check of a result, and so the failure address
 // it records, lies in the statement that used it, whichever backend computes it.
-class Extended {
+class Extended : public ExtendedFormat {
  public:
   using Backend = ExtendedBackend;
   using Raw = Backend::Raw;
@@ -36,14 +37,14 @@ class Extended {
   // sign: 1 bit; exponent: biased, 15 bits; significand: 64 bits with the explicit integer bit.
   static Extended FromFields(bool sign, uint16_t exponent, uint64_t significand) {
     return FromRaw(Backend::FromFields(
-        static_cast<uint16_t>((sign ? 0x8000u : 0u) | (exponent & 0x7FFFu)), significand));
+        static_cast<uint16_t>((sign ? SignMask : 0u) | (exponent & ExponentMask)), significand));
   }
 
   // The backend's own representation (a `long double` only with the x87 backend).
   constexpr Raw ToRaw() const { return raw_; }
-  bool SignBit() const { return (Backend::SignAndExponent(raw_) & 0x8000u) != 0; }
+  bool SignBit() const { return (Backend::SignAndExponent(raw_) & SignMask) != 0; }
   uint16_t BiasedExponent() const {
-    return static_cast<uint16_t>(Backend::SignAndExponent(raw_) & 0x7FFFu);
+    return static_cast<uint16_t>(Backend::SignAndExponent(raw_) & ExponentMask);
   }
   uint64_t Significand() const { return Backend::Significand(raw_); }
 

@@ -40,9 +40,9 @@ void InitNumericEnvironment();
 [[gnu::always_inline]] inline int64_t RoundToInt64(Extended value) {
   if (!value.IsFinite()) [[unlikely]] RaiseInvalidConversion();
 #if CURVES_EXTENDED_X87
-  // Below 2^62 (an exponent field below 16383 + 62) the unit's own rounding to an integer
+  // Below 2^62 (an exponent field below the bias + 62) the unit's own rounding to an integer
   // cannot leave the range; the steps below take the rest, and every value in software.
-  constexpr uint16_t ExponentFieldOf2To62 = 16383 + 62;
+  constexpr uint16_t ExponentFieldOf2To62 = Extended::ExponentBias + 62;
   if (value.BiasedExponent() < ExponentFieldOf2To62) {
     return Extended::Backend::ToInt64Nearest(value.ToRaw());
   }

@@ -16,8 +16,8 @@
 namespace curves {
 namespace {
 
-constexpr uint64_t IntegerBit = uint64_t{1} << 63;
-constexpr uint16_t BiasOfOne = 16383;  // exponent field of [1, 2)
+constexpr uint64_t IntegerBit = Extended::IntegerBit;
+constexpr uint16_t BiasOfOne = Extended::ExponentBias;  // exponent field of [1, 2)
 
 class Comparison {
  public:

@@ -31,6 +31,8 @@ namespace curves {
 namespace {
 
 using Raw = SoftExtendedRaw;
+using testing::ExponentOfOne;
+using testing::MaxFiniteExponent;
 using testing::RandomExtended;
 using Soft = SoftBackendOf<soft::DefaultWide>;
 using SoftPortable = SoftBackendOf<soft::PortableWide>;
@@ -144,7 +146,7 @@ class HardOperands {
         {IntegerBit | 1, 0x3FFF - 1075},
     };
     Raw r = table[random_.Bits() % std::size(table)];
-    if (random_.Coin()) r.signExponent ^= 0x8000;
+    if (random_.Coin()) r.signExponent ^= ExtendedFormat::SignMask;
     return r;
   }
 
@@ -160,7 +162,7 @@ class HardOperands {
   }
 
   Raw WithExponent(int64_t exponent) {
-    if (exponent > 0x7FFE) exponent = 0x7FFE;
+    if (exponent > MaxFiniteExponent) exponent = MaxFiniteExponent;
     uint64_t s = Significand();
     if (exponent <= 0) {
       // A subnormal: shift the normal significand down as if the exponent went below 1.
@@ -168,7 +170,8 @@ class HardOperands {
       s = shift >= 64 ? (random_.Bits() >> random_.Between(1, 63)) & ~IntegerBit : s >> shift;
       exponent = 0;
     }
-    return {s, static_cast<uint16_t>((random_.Coin() ? 0x8000u : 0u) | static_cast<uint16_t>(exponent))};
+    return {s, static_cast<uint16_t>((random_.Coin() ? ExtendedFormat::SignMask : 0u) |
+                                     static_cast<uint16_t>(exponent))};
   }
 
   // One operand, or the second one of a pair chosen so that `op` is hard with `a`.
@@ -178,19 +181,19 @@ class HardOperands {
     if (kind == 1) return WithExponent(random_.Between(-70, 70));  // subnormals and their edge
     if (op == Op::ToReal64) {
       // Around the ends of the 64-bit real's range and its subnormals.
-      const int64_t centre = random_.Coin() ? 0x3FFF + 1023 : 0x3FFF - 1022;
+      const int64_t centre = random_.Coin() ? ExponentOfOne + 1023 : ExponentOfOne - 1022;
       return WithExponent(centre + random_.Between(-60, 60));
     }
     if (op == Op::ToInt64) {
-      return WithExponent(0x3FFF + random_.Between(-2, 62));
+      return WithExponent(ExponentOfOne + random_.Between(-2, 62));
     }
-    if (kind < 6) return WithExponent(random_.Between(0x7FFE - 70, 0x7FFE));
-    return WithExponent(random_.Between(0, 0x7FFE));
+    if (kind < 6) return WithExponent(random_.Between(MaxFiniteExponent - 70, MaxFiniteExponent));
+    return WithExponent(random_.Between(0, MaxFiniteExponent));
   }
   Raw Second(Op op, Raw a) {
     const uint64_t kind = random_.Bits() % 16;
     if (kind == 0) return Special();
-    const int64_t ea = a.signExponent & 0x7FFF;
+    const int64_t ea = a.signExponent & ExtendedFormat::ExponentMask;
     switch (op) {
       case Op::Add:
       case Op::Sub:
@@ -199,25 +202,27 @@ class HardOperands {
       case Op::Equal:
         if (kind < 4) {  // the same value or its negation: exact zeros, equal comparisons
           Raw b = a;
-          if (random_.Coin()) b.signExponent ^= 0x8000;
+          if (random_.Coin()) b.signExponent ^= ExtendedFormat::SignMask;
           if (kind == 3) b.significand ^= uint64_t{1} << random_.Between(0, 5);
           return b;
         }
         return WithExponent(ea + random_.Between(-70, 70));  // cancellation and alignment
       case Op::Mul:
         // The product near overflow, near the subnormals, or anywhere.
-        if (kind < 6) return WithExponent(0x7FFE - ea + 0x3FFF + random_.Between(-3, 1));
-        if (kind < 11) return WithExponent(0x3FFF - ea + random_.Between(-66, 3));
-        return WithExponent(0x3FFF + random_.Between(-200, 200));
+        if (kind < 6)
+          return WithExponent(MaxFiniteExponent - ea + ExponentOfOne + random_.Between(-3, 1));
+        if (kind < 11) return WithExponent(ExponentOfOne - ea + random_.Between(-66, 3));
+        return WithExponent(ExponentOfOne + random_.Between(-200, 200));
       case Op::Div:
-        if (kind < 6) return WithExponent(ea - 0x7FFE + 0x3FFF + random_.Between(-1, 3));
+        if (kind < 6)
+          return WithExponent(ea - MaxFiniteExponent + ExponentOfOne + random_.Between(-1, 3));
         if (kind < 11) return WithExponent(ea + random_.Between(-3, 66));
         if (kind < 13) {  // a divisor that divides exactly
-          Raw b = WithExponent(0x3FFF + random_.Between(-10, 10));
+          Raw b = WithExponent(ExponentOfOne + random_.Between(-10, 10));
           b.significand = IntegerBit | (uint64_t{1} << random_.Between(0, 62));
           return b;
         }
-        return WithExponent(0x3FFF + random_.Between(-200, 200));
+        return WithExponent(ExponentOfOne + random_.Between(-200, 200));
       default:
         return a;
     }
@@ -226,7 +231,7 @@ class HardOperands {
   RandomExtended& Random() { return random_; }
 
  private:
-  static constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+  static constexpr uint64_t IntegerBit = ExtendedFormat::IntegerBit;
   RandomExtended random_;
 };
 
@@ -241,10 +246,12 @@ void Report(const char* against, Op op, int compared, const MismatchLog& log) {
 // The ToInt64 operand must be an integer of magnitude below 2^63, as RoundToInt64 gives it: the
 // operands are cut to one first.
 Raw Integral(Raw a) {
-  const int e = a.signExponent & 0x7FFF;
-  if (e >= 0x3FFF + 63) return {uint64_t{1} << 63, static_cast<uint16_t>(0x3FFF + 62)};
-  if (e < 0x3FFF) return {0, static_cast<uint16_t>(a.signExponent & 0x8000)};
-  const int fraction = 0x3FFF + 63 - e;
+  const int e = a.signExponent & ExtendedFormat::ExponentMask;
+  if (e >= ExponentOfOne + 63)
+    return {uint64_t{1} << 63, static_cast<uint16_t>(ExponentOfOne + 62)};
+  if (e < ExponentOfOne)
+    return {0, static_cast<uint16_t>(a.signExponent & ExtendedFormat::SignMask)};
+  const int fraction = ExponentOfOne + 63 - e;
   if (fraction > 0) a.significand &= ~uint64_t{0} << fraction;
   return a;
 }
@@ -419,10 +426,12 @@ struct MpfrBackend {
 
  private:
   static Extended ToExtended(Raw a) {
-    return testing::Bits((a.signExponent & 0x8000) != 0, a.signExponent & 0x7FFF, a.significand);
+    return testing::Bits((a.signExponent & ExtendedFormat::SignMask) != 0,
+                         a.signExponent & ExtendedFormat::ExponentMask, a.significand);
   }
   static Raw FromExtended(Extended e) {
-    return {e.Significand(), static_cast<uint16_t>((e.SignBit() ? 0x8000 : 0) | e.BiasedExponent())};
+    return {e.Significand(), static_cast<uint16_t>((e.SignBit() ? ExtendedFormat::SignMask : 0) |
+                                                   e.BiasedExponent())};
   }
   // -1, 0, 1, or 2 when unordered.
   static int Compare(Raw a, Raw b) {
