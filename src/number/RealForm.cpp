@@ -6,6 +6,7 @@
 
 #include "number/PowerTables.h"
 #include "number/ScaleByPowerOfTen.h"
+#include "runtime/Assert.h"
 #include "runtime/DecimalText.h"
 
 namespace curves {
@@ -63,6 +64,7 @@ void PutWord(char* out, uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes)
 // test cannot fire here), without the two extended additions it rounds with.
 uint64_t RoundToInteger(Extended y) {
   const int shift = 16446 - int{y.BiasedExponent()};
+  CURVES_ASSERT(shift >= 3 && shift <= 7);
   const uint64_t significand = y.Significand();
   const uint64_t whole = significand >> shift;
   const uint64_t rest = significand & ((uint64_t{1} << shift) - 1);

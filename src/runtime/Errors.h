@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/Compiler.h"
+
 namespace curves {
 
 // The codes of the run's own I/O failures, stored in LastIoCode beside the platform's error
@@ -112,6 +114,3 @@ class EUnderflow : public EMathError {
 void FormatIoMessage(int32_t ioCode, char* out);
 
 }  // namespace curves
-
-// The address just after the call of the function that uses it.
-#define CURVES_CALLER_ADDRESS() __builtin_extract_return_addr(__builtin_return_address(0))

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "runtime/Compiler.h"
 #include "runtime/ExtendedBackend.h"
 #include "runtime/ExtendedFormat.h"
 #include "runtime/FloatFault.h"
@@ -57,39 +58,39 @@ class Extended : public ExtendedFormat {
   Extended operator-() const { return FromRaw(Backend::Negate(raw_)); }
   Extended Abs() const { return SignBit() ? -*this : *this; }
 
-  [[gnu::always_inline]] friend Extended operator+(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend Extended operator+(Extended a, Extended b) {
     return Checked(FloatOp::Add, a, b, Backend::Add(a.raw_, b.raw_));
   }
-  [[gnu::always_inline]] friend Extended operator-(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend Extended operator-(Extended a, Extended b) {
     return Checked(FloatOp::Sub, a, b, Backend::Sub(a.raw_, b.raw_));
   }
-  [[gnu::always_inline]] friend Extended operator*(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend Extended operator*(Extended a, Extended b) {
     return Checked(FloatOp::Mul, a, b, Backend::Mul(a.raw_, b.raw_));
   }
-  [[gnu::always_inline]] friend Extended operator/(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend Extended operator/(Extended a, Extended b) {
     return Checked(FloatOp::Div, a, b, Backend::Div(a.raw_, b.raw_));
   }
-  [[gnu::always_inline]] friend Extended Sqrt(Extended a) {
+  CURVES_ALWAYS_INLINE friend Extended Sqrt(Extended a) {
     return Checked(FloatOp::Sqrt, a, a, Backend::Sqrt(a.raw_));
   }
 
   // Exact comparisons; an unordered pair is an invalid operation.
-  [[gnu::always_inline]] friend bool operator<(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator<(Extended a, Extended b) {
     return Ordered(a, b), Backend::Less(a.raw_, b.raw_);
   }
-  [[gnu::always_inline]] friend bool operator>(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator>(Extended a, Extended b) {
     return Ordered(a, b), Backend::Less(b.raw_, a.raw_);
   }
-  [[gnu::always_inline]] friend bool operator<=(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator<=(Extended a, Extended b) {
     return Ordered(a, b), Backend::LessEqual(a.raw_, b.raw_);
   }
-  [[gnu::always_inline]] friend bool operator>=(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator>=(Extended a, Extended b) {
     return Ordered(a, b), Backend::LessEqual(b.raw_, a.raw_);
   }
-  [[gnu::always_inline]] friend bool operator==(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator==(Extended a, Extended b) {
     return Ordered(a, b), Backend::Equal(a.raw_, b.raw_);
   }
-  [[gnu::always_inline]] friend bool operator!=(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator!=(Extended a, Extended b) {
     return Ordered(a, b), !Backend::Equal(a.raw_, b.raw_);
   }
 
@@ -100,7 +101,7 @@ class Extended : public ExtendedFormat {
   }
 
  private:
-  [[gnu::always_inline]] static Extended Checked(FloatOp op, Extended a, Extended b, Raw result) {
+  CURVES_ALWAYS_INLINE static Extended Checked(FloatOp op, Extended a, Extended b, Raw result) {
     // A finite result is never a fault; only the rare rest is classified out of line.
     if (!Backend::IsFinite(result)) [[unlikely]] {
       CheckFloatResult(op, Backend::IsNaN(a.raw_), Backend::IsFinite(a.raw_), Backend::IsZero(a.raw_),
@@ -109,7 +110,7 @@ class Extended : public ExtendedFormat {
     }
     return FromRaw(result);
   }
-  [[gnu::always_inline]] static void Ordered(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE static void Ordered(Extended a, Extended b) {
     if (Backend::IsNaN(a.raw_) || Backend::IsNaN(b.raw_)) [[unlikely]] {
       RaiseUnorderedCompare();
     }

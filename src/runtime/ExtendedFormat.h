@@ -9,10 +9,10 @@
 namespace curves {
 
 struct ExtendedFormat {
-  static constexpr int32_t ExponentBias = 16383;         // the exponent field of [1, 2)
-  static constexpr uint16_t ExponentMask = 0x7FFF;       // of the sign-and-exponent word
-  static constexpr uint16_t SpecialExponent = 0x7FFF;    // the field of infinities and NaNs
-  static constexpr uint16_t SignMask = 0x8000;           // of the sign-and-exponent word
+  static constexpr int32_t ExponentBias = 16383;       // the exponent field of [1, 2)
+  static constexpr uint16_t ExponentMask = 0x7FFF;     // of the sign-and-exponent word
+  static constexpr uint16_t SpecialExponent = 0x7FFF;  // the field of infinities and NaNs
+  static constexpr uint16_t SignMask = 0x8000;         // of the sign-and-exponent word
   static constexpr uint64_t IntegerBit = uint64_t{1} << 63;
 };
 

@@ -14,6 +14,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "runtime/Assert.h"
+#include "runtime/Compiler.h"
 #include "runtime/ExtendedFormat.h"
 #include "runtime/ExtendedSoftWide.h"
 
@@ -287,6 +289,7 @@ struct SoftBackendOf : ExtendedFormat {
     uint64_t significand;
   };
   static Unpacked Normalize(Raw a) {
+    CURVES_ASSERT(IsFinite(a) && a.significand != 0);
     int32_t e = Exponent(a);
     uint64_t m = a.significand;
     if (e == 0) e = 1;
@@ -302,6 +305,7 @@ struct SoftBackendOf : ExtendedFormat {
   // into the format: to nearest, ties to even, gradual underflow, an infinity past the largest
   // finite.
   static Raw RoundPack(bool sign, int32_t exponent, U128 m) {
+    CURVES_ASSERT((m.hi & IntegerBit) != 0);
     if (exponent <= 0) [[unlikely]] {
       const int32_t shift = 1 - exponent;
       m = soft::ShiftRightJam(m, shift > 128 ? 128u : static_cast<uint32_t>(shift));
@@ -383,25 +387,25 @@ struct SoftBackendOf : ExtendedFormat {
     return r;
   }
 
-  [[gnu::noinline, gnu::cold]] static Raw AddSpecial(Raw a, Raw b, bool bSign) {
+  CURVES_COLD static Raw AddSpecial(Raw a, Raw b, bool bSign) {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
     const bool aInf = IsInf(a), bInf = IsInf(b);
     if (aInf && bInf) return Sign(a) == bSign ? a : DefaultNaN();
     if (aInf) return a;
     return Infinity(bSign);
   }
-  [[gnu::noinline, gnu::cold]] static Raw MulSpecial(Raw a, Raw b) {
+  CURVES_COLD static Raw MulSpecial(Raw a, Raw b) {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
     if (IsZero(a) || IsZero(b)) return DefaultNaN();  // 0 * inf
     return Infinity(Sign(a) != Sign(b));
   }
-  [[gnu::noinline, gnu::cold]] static Raw DivSpecial(Raw a, Raw b) {
+  CURVES_COLD static Raw DivSpecial(Raw a, Raw b) {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
     const bool sign = Sign(a) != Sign(b);
     if (IsInf(a)) return IsInf(b) ? DefaultNaN() : Infinity(sign);
     return Zero(sign);  // finite / inf
   }
-  [[gnu::noinline, gnu::cold]] static Raw SqrtSpecial(Raw a) {
+  CURVES_COLD static Raw SqrtSpecial(Raw a) {
     if (IsNaN(a)) return PropagateNaN(a, a);
     if (IsZero(a)) return a;             // sqrt(-0) is -0
     if (Sign(a)) return DefaultNaN();    // a negative value or -inf

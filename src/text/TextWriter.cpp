@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "number/RealForm.h"
+#include "runtime/Compiler.h"
 #include "runtime/DecimalText.h"
 #include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
@@ -96,7 +97,7 @@ bool JoinShortText(TextFile& file, const char* text, int32_t length) {
 }
 
 // The general steps, out of line so that the short case above keeps its call cheap.
-[[gnu::noinline]] void WriteAnyText(TextFile& file, const char* text, int32_t length) {
+CURVES_NOINLINE void WriteAnyText(TextFile& file, const char* text, int32_t length) {
   if (!ReadyForWriting(file)) return;
   int32_t done = 0;
   for (;;) {
