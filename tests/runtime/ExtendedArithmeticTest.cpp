@@ -110,13 +110,13 @@ void CheckAgainstOracle(FloatOp op, Extended a, Extended b, MismatchLog& log) {
   bool agrees = got.fault == expected.fault &&
                 (got.fault == Fault::None ? got.value.SameBits(expected.value)
                                           : got.address != nullptr);
-  if (!agrees) {
+  log.Check(agrees, [&] {
     std::ostringstream text;
     text << Show(a) << ' ' << OpName(op) << ' ' << Show(b) << ": got " << Show(got)
          << ", expected " << Show(expected);
     if (got.fault != Fault::None && got.address == nullptr) text << " (error without an address)";
-    log.Add(text.str());
-  }
+    return text.str();
+  });
 }
 
 // Both signs of the values where rounding, range and special cases meet.
@@ -157,7 +157,7 @@ TEST(ExtendedOracleTest, EveryPairOfEdgeOperands) {
     for (Extended a : edges) {
       for (Extended b : edges) CheckAgainstOracle(op, a, b, log);
     }
-    EXPECT_EQ(log.Count(), 0) << "mismatches for " << OpName(op);
+    log.ExpectNone(std::string("edge operands of ") + OpName(op));
   }
 }
 
@@ -218,8 +218,7 @@ TEST_P(ExtendedRandomTest, AgreesWithTheOracleBitForBit) {
     if (op == FloatOp::Sqrt && random.Between(0, 7) != 0) a = a.Abs();
     CheckAgainstOracle(op, a, b, log);
   }
-  EXPECT_EQ(log.Count(), 0) << "mismatches of " << testing::RandomCases << " for " << OpName(op)
-                            << ", seed " << seed;
+  log.ExpectNone(std::string(OpName(op)) + ", seed " + std::to_string(seed));
 }
 
 std::string OpTestName(const ::testing::TestParamInfo<FloatOp>& info) {
@@ -244,9 +243,9 @@ TEST(ExtendedOracleTest, ComparisonsAreExact) {
     const bool got[] = {a < b, a <= b, a > b, a >= b, a == b, a != b};
     const char* names[] = {"<", "<=", ">", ">=", "==", "!="};
     for (int k = 0; k < 6; ++k) {
-      if (got[k] != expected[k]) {
-        log.Add(Show(a) + ' ' + names[k] + ' ' + Show(b) + " gave " + (got[k] ? "true" : "false"));
-      }
+      log.Check(got[k] == expected[k], [&] {
+        return Show(a) + ' ' + names[k] + ' ' + Show(b) + " gave " + (got[k] ? "true" : "false");
+      });
     }
   };
   const std::vector<Extended> edges = EdgeOperands();
@@ -264,7 +263,7 @@ TEST(ExtendedOracleTest, ComparisonsAreExact) {
     check(random.FromReal64(), random.FromReal64());
     check(a, random.WithExponent(a.BiasedExponent() + random.Between(-1, 1)));
   }
-  EXPECT_EQ(log.Count(), 0) << "comparison mismatches";
+  log.ExpectNone("comparisons");
 }
 
 #else

@@ -72,6 +72,11 @@ std::string Hex(Raw a) {
   std::snprintf(text, sizeof text, "%04X:%016" PRIX64, a.signExponent, a.significand);
   return text;
 }
+std::string Hex64(uint64_t v) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%016" PRIX64, v);
+  return text;
+}
 
 // What one operation gives, as bits: a result, a 64-bit real, an integer or a truth value.
 struct Result {
@@ -237,10 +242,10 @@ class HardOperands {
 
 using testing::MismatchLog;
 
-void Report(const char* against, Op op, int compared, const MismatchLog& log) {
-  std::printf("[ soft vs %s ] %-17s %10d compared, %d mismatches\n", against, Name(op), compared,
+void Report(const char* against, const char* what, const MismatchLog& log) {
+  std::printf("[ soft vs %s ] %-17s %10d compared, %d mismatches\n", against, what, log.Compared(),
               log.Count());
-  EXPECT_EQ(log.Count(), 0) << Name(op) << " vs " << against;
+  log.ExpectNone(std::string(what) + " vs " + against);
 }
 
 // The ToInt64 operand must be an integer of magnitude below 2^63, as RoundToInt64 gives it: the
@@ -266,12 +271,12 @@ void CompareSweep(const char* against, Op op, int cases, uint64_t seed) {
     if (op == Op::ToInt64) a = Integral(a);
     const Result got = Compute<Mine>(op, a, b);
     const Result expected = Compute<Other>(op, a, b);
-    if (!(got == expected)) {
-      log.Add(std::string(Name(op)) + " " + Hex(a) + (IsBinary(op) ? ", " + Hex(b) : "") +
-              ": software " + Show(op, got) + ", " + against + " " + Show(op, expected));
-    }
+    log.Check(got == expected, [&] {
+      return std::string(Name(op)) + " " + Hex(a) + (IsBinary(op) ? ", " + Hex(b) : "") +
+             ": software " + Show(op, got) + ", " + against + " " + Show(op, expected);
+    });
   }
-  Report(against, op, cases, log);
+  Report(against, Name(op), log);
 }
 
 #if CURVES_TEST_X87
@@ -302,15 +307,13 @@ TEST(SoftVsX87Test, NaNOperandsPropagateAsOnTheUnit) {
                       {0xE000000000000000, 0x7FFF}, {0xA000000000000000, 0xFFFF}};
   const Raw others[] = {{0x8000000000000000, 0x3FFF}, {0, 0x8000}, {0x8000000000000000, 0x7FFF}};
   MismatchLog log;
-  int compared = 0;
   for (Op op : {Op::Add, Op::Sub, Op::Mul, Op::Div, Op::Sqrt, Op::ToReal64}) {
     auto check = [&](Raw a, Raw b) {
-      ++compared;
       const Result got = Compute<Soft>(op, a, b), expected = Compute<X87Backend>(op, a, b);
-      if (!(got == expected)) {
-        log.Add(std::string(Name(op)) + " " + Hex(a) + ", " + Hex(b) + ": software " +
-                Show(op, got) + ", x87 " + Show(op, expected));
-      }
+      log.Check(got == expected, [&] {
+        return std::string(Name(op)) + " " + Hex(a) + ", " + Hex(b) + ": software " +
+               Show(op, got) + ", x87 " + Show(op, expected);
+      });
     };
     for (Raw a : nans) {
       for (Raw b : nans) check(a, b);
@@ -320,9 +323,7 @@ TEST(SoftVsX87Test, NaNOperandsPropagateAsOnTheUnit) {
       }
     }
   }
-  std::printf("[ soft vs x87 ] NaN operands     %10d compared, %d mismatches\n", compared,
-              log.Count());
-  EXPECT_EQ(log.Count(), 0);
+  Report("x87", "NaN operands", log);
 }
 
 #else
@@ -348,13 +349,15 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, PortableWideTest,
 
 TEST(PortableWideTest, ProductsAndQuotientsMatchTheDefaultForm) {
   RandomExtended random(0xD1F1DE);
-  int compared = 0, mismatches = 0;
+  MismatchLog log;
   for (int i = 0; i < X87Cases; ++i) {
     uint64_t a = random.Bits() >> random.Between(0, 63), b = random.Bits() >> random.Between(0, 63);
     if (random.Coin()) a = ~a;
     const soft::U128 p = soft::PortableWide::Mul64(a, b), q = soft::DefaultWide::Mul64(a, b);
-    ++compared;
-    if (p.hi != q.hi || p.lo != q.lo) ++mismatches;
+    log.Check(p.hi == q.hi && p.lo == q.lo, [&] {
+      return Hex64(a) + " * " + Hex64(b) + ": portable " + Hex64(p.hi) + ":" + Hex64(p.lo) +
+             ", default " + Hex64(q.hi) + ":" + Hex64(q.lo);
+    });
     // A quotient that fits: hi < d.
     uint64_t d = random.Bits() >> random.Between(0, 63);
     if (d == 0) d = 1;
@@ -363,18 +366,14 @@ TEST(PortableWideTest, ProductsAndQuotientsMatchTheDefaultForm) {
     uint64_t r1, r2;
     const uint64_t q1 = soft::PortableWide::Div128By64(hi, lo, d, &r1);
     const uint64_t q2 = soft::DefaultWide::Div128By64(hi, lo, d, &r2);
-    ++compared;
-    if (q1 != q2 || r1 != r2) {
-      if (mismatches < testing::ReportedMismatches) {
-        ADD_FAILURE() << std::hex << hi << ":" << lo << " / " << d << ": portable " << q1 << " r "
-                      << r1 << ", default " << q2 << " r " << r2;
-      }
-      ++mismatches;
-    }
+    log.Check(q1 == q2 && r1 == r2, [&] {
+      return Hex64(hi) + ":" + Hex64(lo) + " / " + Hex64(d) + ": portable " + Hex64(q1) + " r " +
+             Hex64(r1) + ", default " + Hex64(q2) + " r " + Hex64(r2);
+    });
   }
   std::printf("[ %s vs %s ] %d compared, %d mismatches\n", soft::PortableWide::Name,
-              soft::DefaultWide::Name, compared, mismatches);
-  EXPECT_EQ(mismatches, 0);
+              soft::DefaultWide::Name, log.Compared(), log.Count());
+  log.ExpectNone("the 128-bit steps");
 }
 
 #ifdef CURVES_HAVE_MPFR

@@ -157,7 +157,7 @@ Extended RandomValue(testing::RandomExtended& random) {
 TEST(NarrowToReal64Test, AgreesWithTheOracleBitForBit) {
   const uint64_t seed = 0x5EED'0064;
   testing::RandomExtended random(seed);
-  int mismatches = 0;
+  testing::MismatchLog log;
   for (int i = 0; i < testing::RandomCases; ++i) {
     Extended value = RandomValue(random);
     Narrowed expected = OracleNarrow(value);
@@ -165,12 +165,12 @@ TEST(NarrowToReal64Test, AgreesWithTheOracleBitForBit) {
     const Narrowed got{outcome.fault == testing::Fault::Overflow, outcome.value};
     bool agrees = got.overflows == expected.overflows &&
                   (got.overflows || BitsOf(got.value) == BitsOf(expected.value));
-    if (!agrees && ++mismatches <= testing::ReportedMismatches) {
-      ADD_FAILURE() << ::testing::PrintToString(value) << ": got " << Show(got) << ", expected "
-                    << Show(expected);
-    }
+    log.Check(agrees, [&] {
+      return ::testing::PrintToString(value) + ": got " + Show(got) + ", expected " +
+             Show(expected);
+    });
   }
-  EXPECT_EQ(mismatches, 0) << "of " << testing::RandomCases << ", seed " << seed;
+  log.ExpectNone("seed " + std::to_string(seed));
 }
 
 #else

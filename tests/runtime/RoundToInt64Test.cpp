@@ -112,7 +112,7 @@ TEST(RoundToInt64Test, AgreesWithTheOracle) {
   testing::RandomExtended random(seed);
   MpfrRange range(testing::ExtendedFormat);
   MpNumber exact(64), rounded(128);
-  int mismatches = 0;
+  testing::MismatchLog log;
   for (int i = 0; i < testing::RandomCases; ++i) {
     Extended value = RandomValue(random);
     testing::SetFromExtended(exact, value);
@@ -122,14 +122,13 @@ TEST(RoundToInt64Test, AgreesWithTheOracle) {
     const auto outcome = testing::Run([&] { return RoundToInt64(value); });
     const bool invalid = outcome.fault == testing::Fault::InvalidOp;
     const int64_t got = outcome.value;
-    if ((invalid != expectInvalid || got != expected) &&
-        ++mismatches <= testing::ReportedMismatches) {
-      ADD_FAILURE() << ::testing::PrintToString(value) << ": got "
-                    << (invalid ? "EInvalidOp" : std::to_string(got)) << ", expected "
-                    << (expectInvalid ? "EInvalidOp" : std::to_string(expected));
-    }
+    log.Check(invalid == expectInvalid && got == expected, [&] {
+      return ::testing::PrintToString(value) + ": got " +
+             (invalid ? "EInvalidOp" : std::to_string(got)) + ", expected " +
+             (expectInvalid ? "EInvalidOp" : std::to_string(expected));
+    });
   }
-  EXPECT_EQ(mismatches, 0) << "of " << testing::RandomCases << ", seed " << seed;
+  log.ExpectNone("seed " + std::to_string(seed));
 }
 
 #else
