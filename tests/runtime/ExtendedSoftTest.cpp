@@ -151,7 +151,7 @@ class HardOperands {
         {IntegerBit | 1, 0x3FFF - 1075},
     };
     Raw r = table[random_.Bits() % std::size(table)];
-    if (random_.Coin()) r.signExponent ^= ExtendedFormat::SignMask;
+    if (random_.Coin()) r.signExponent ^= Extended::SignMask;
     return r;
   }
 
@@ -175,7 +175,7 @@ class HardOperands {
       s = shift >= 64 ? (random_.Bits() >> random_.Between(1, 63)) & ~IntegerBit : s >> shift;
       exponent = 0;
     }
-    return {s, static_cast<uint16_t>((random_.Coin() ? ExtendedFormat::SignMask : 0u) |
+    return {s, static_cast<uint16_t>((random_.Coin() ? Extended::SignMask : 0u) |
                                      static_cast<uint16_t>(exponent))};
   }
 
@@ -198,7 +198,7 @@ class HardOperands {
   Raw Second(Op op, Raw a) {
     const uint64_t kind = random_.Bits() % 16;
     if (kind == 0) return Special();
-    const int64_t ea = a.signExponent & ExtendedFormat::ExponentMask;
+    const int64_t ea = a.signExponent & Extended::ExponentMask;
     switch (op) {
       case Op::Add:
       case Op::Sub:
@@ -207,7 +207,7 @@ class HardOperands {
       case Op::Equal:
         if (kind < 4) {  // the same value or its negation: exact zeros, equal comparisons
           Raw b = a;
-          if (random_.Coin()) b.signExponent ^= ExtendedFormat::SignMask;
+          if (random_.Coin()) b.signExponent ^= Extended::SignMask;
           if (kind == 3) b.significand ^= uint64_t{1} << random_.Between(0, 5);
           return b;
         }
@@ -236,7 +236,7 @@ class HardOperands {
   RandomExtended& Random() { return random_; }
 
  private:
-  static constexpr uint64_t IntegerBit = ExtendedFormat::IntegerBit;
+  static constexpr uint64_t IntegerBit = Extended::IntegerBit;
   RandomExtended random_;
 };
 
@@ -251,11 +251,11 @@ void Report(const char* against, const char* what, const MismatchLog& log) {
 // The ToInt64 operand must be an integer of magnitude below 2^63, as RoundToInt64 gives it: the
 // operands are cut to one first.
 Raw Integral(Raw a) {
-  const int e = a.signExponent & ExtendedFormat::ExponentMask;
+  const int e = a.signExponent & Extended::ExponentMask;
   if (e >= ExponentOfOne + 63)
     return {uint64_t{1} << 63, static_cast<uint16_t>(ExponentOfOne + 62)};
   if (e < ExponentOfOne)
-    return {0, static_cast<uint16_t>(a.signExponent & ExtendedFormat::SignMask)};
+    return {0, static_cast<uint16_t>(a.signExponent & Extended::SignMask)};
   const int fraction = ExponentOfOne + 63 - e;
   if (fraction > 0) a.significand &= ~uint64_t{0} << fraction;
   return a;
@@ -425,11 +425,11 @@ struct MpfrBackend {
 
  private:
   static Extended ToExtended(Raw a) {
-    return testing::Bits((a.signExponent & ExtendedFormat::SignMask) != 0,
-                         a.signExponent & ExtendedFormat::ExponentMask, a.significand);
+    return testing::Bits((a.signExponent & Extended::SignMask) != 0,
+                         a.signExponent & Extended::ExponentMask, a.significand);
   }
   static Raw FromExtended(Extended e) {
-    return {e.Significand(), static_cast<uint16_t>((e.SignBit() ? ExtendedFormat::SignMask : 0) |
+    return {e.Significand(), static_cast<uint16_t>((e.SignBit() ? Extended::SignMask : 0) |
                                                    e.BiasedExponent())};
   }
   // -1, 0, 1, or 2 when unordered.
