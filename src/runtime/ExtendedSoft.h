@@ -127,7 +127,6 @@ struct SoftBackendOf : ExtendedFormat {
     if (drop >= 64) {
       kept = 0;
       rest = drop == 64 ? m : 1;  // all below the half (or a sticky remainder only)
-      if (drop > 64) rest = 1;
     } else {
       kept = m >> drop;
       rest = m << (64 - drop);
