@@ -16,13 +16,14 @@ namespace curves {
 namespace {
 
 using testing::Bits;
+using testing::ExponentOfOne;
 using testing::Fault;
 using testing::IntegerBit;
 using testing::MaxFiniteExponent;
 using testing::OpName;
 using testing::Outcome;
 using testing::RandomExtended;
-
+using testing::SpecialExponent;
 
 std::string Show(Extended value) { return ::testing::PrintToString(value); }
 
@@ -30,11 +31,11 @@ std::string Show(Extended value) { return ::testing::PrintToString(value); }
 // subnormal range, and the unit keeps all 64 bits.
 TEST(ExtendedArithmeticTest, HalfwayResultsGoToTheEvenNeighbour) {
   const Extended one = 1.0;
-  const Extended oneUp = Bits(false, 0x3FFF, IntegerBit | 1);        // 1 + 2^-63
-  const Extended halfUlp = Bits(false, 0x3FFF - 64, IntegerBit);     // 2^-64
-  const Extended aboveHalfUlp = Bits(false, 0x3FFF - 64, IntegerBit | 1);
+  const Extended oneUp = Bits(false, ExponentOfOne, IntegerBit | 1);     // 1 + 2^-63
+  const Extended halfUlp = Bits(false, ExponentOfOne - 64, IntegerBit);  // 2^-64
+  const Extended aboveHalfUlp = Bits(false, ExponentOfOne - 64, IntegerBit | 1);
   const Extended smallest = Bits(false, 0, 1);                       // 2^-16445
-  const Extended onePlus2e32 = Bits(false, 0x3FFF, IntegerBit | uint64_t{1} << 31);
+  const Extended onePlus2e32 = Bits(false, ExponentOfOne, IntegerBit | uint64_t{1} << 31);
   struct Case {
     const char* what;
     FloatOp op;
@@ -43,20 +44,23 @@ TEST(ExtendedArithmeticTest, HalfwayResultsGoToTheEvenNeighbour) {
   const Case cases[] = {
       {"1 + 2^-64: down to 1", FloatOp::Add, one, halfUlp, one},
       {"(1 + 2^-63) + 2^-64: up to 1 + 2^-62", FloatOp::Add, oneUp, halfUlp,
-       Bits(false, 0x3FFF, IntegerBit | 2)},
+       Bits(false, ExponentOfOne, IntegerBit | 2)},
       {"1 + just above 2^-64: up", FloatOp::Add, one, aboveHalfUlp, oneUp},
       {"(1 + 2^-63) - 2^-64: down to 1", FloatOp::Sub, oneUp, halfUlp, one},
       {"2 - 2^-64: up to 2, not to the odd 2 - 2^-63", FloatOp::Sub, 2.0, halfUlp, 2.0},
-      {"1 + 2^-60 keeps the 2^-60", FloatOp::Add, one, Bits(false, 0x3FFF - 60, IntegerBit),
-       Bits(false, 0x3FFF, IntegerBit | 8)},
+      {"1 + 2^-60 keeps the 2^-60", FloatOp::Add, one, Bits(false, ExponentOfOne - 60, IntegerBit),
+       Bits(false, ExponentOfOne, IntegerBit | 8)},
       {"(1 + 2^-32)^2 = 1 + 2^-31 + 2^-64: down", FloatOp::Mul, onePlus2e32, onePlus2e32,
-       Bits(false, 0x3FFF, IntegerBit | uint64_t{1} << 32)},
-      {"3 * 2^-16445 / 2: a subnormal tie, up to 2", FloatOp::Div, Bits(false, 0, 3), 2.0, Bits(false, 0, 2)},
-      {"5 * 2^-16445 / 2: a subnormal tie, down to 2", FloatOp::Div, Bits(false, 0, 5), 2.0, Bits(false, 0, 2)},
+       Bits(false, ExponentOfOne, IntegerBit | uint64_t{1} << 32)},
+      {"3 * 2^-16445 / 2: a subnormal tie, up to 2", FloatOp::Div, Bits(false, 0, 3), 2.0,
+       Bits(false, 0, 2)},
+      {"5 * 2^-16445 / 2: a subnormal tie, down to 2", FloatOp::Div, Bits(false, 0, 5), 2.0,
+       Bits(false, 0, 2)},
       {"2^-16445 / 2: to +0", FloatOp::Div, smallest, 2.0, Bits(false, 0, 0)},
       {"-2^-16445 / 2: to -0", FloatOp::Div, -smallest, 2.0, -Bits(false, 0, 0)},
       {"2^-16445 * 0.75: up to 2^-16445", FloatOp::Mul, smallest, 0.75, smallest},
-      {"sqrt(2): rounded, not a tie", FloatOp::Sqrt, 2.0, 2.0, Bits(false, 0x3FFF, 0xB504F333F9DE6484)},
+      {"sqrt(2): rounded, not a tie", FloatOp::Sqrt, 2.0, 2.0,
+       Bits(false, ExponentOfOne, 0xB504F333F9DE6484)},
   };
   for (const Case& c : cases) {
     Outcome got = testing::RunOp(c.op, c.a, c.b);
@@ -123,21 +127,35 @@ void CheckAgainstOracle(FloatOp op, Extended a, Extended b, MismatchLog& log) {
 std::vector<Extended> EdgeOperands() {
   const Extended magnitudes[] = {
       Bits(false, 0, 0),
-      Bits(false, 0, 1), Bits(false, 0, 2), Bits(false, 0, 3),                                 // smallest subnormals
-      Bits(false, 0, ~IntegerBit),                                               // largest subnormal
-      Bits(false, 1, IntegerBit), Bits(false, 1, IntegerBit | 1), Bits(false, 2, IntegerBit),  // smallest normals
-      Bits(false, 0x1FFF, IntegerBit),   // 2^-8192: its square is subnormal
-      Bits(false, 0x3FFE, ~uint64_t{0}), // largest below 1
-      Bits(false, 0x3FFE, IntegerBit), Bits(false, 0x3FFF, IntegerBit), Bits(false, 0x3FFF, IntegerBit | 1),
-      Bits(false, 0x3FFF, 0xC000000000000000), Bits(false, 0x4000, IntegerBit), Bits(false, 0x4000, 0xC000000000000000),
-      Extended(0.1), Extended(10.0), Extended(1.0 / 3.0),
-      Bits(false, 0x403E, IntegerBit),   // 2^63
-      Bits(false, 0x5FFE, IntegerBit),   // 2^8191: its square is finite
-      Bits(false, 0x5FFF, IntegerBit),   // 2^8192: its square overflows
-      Extended(DBL_TRUE_MIN), Extended(DBL_MIN), Extended(DBL_MAX),
-      Bits(false, 0x7FFD, ~uint64_t{0}), Bits(false, 0x7FFE, IntegerBit), Bits(false, 0x7FFE, ~uint64_t{1}),
-      Bits(false, MaxFiniteExponent, ~uint64_t{0}),                             // largest finite
-      Bits(false, 0x7FFF, IntegerBit),                                          // infinity
+      Bits(false, 0, 1),
+      Bits(false, 0, 2),
+      Bits(false, 0, 3),            // smallest subnormals
+      Bits(false, 0, ~IntegerBit),  // largest subnormal
+      Bits(false, 1, IntegerBit),
+      Bits(false, 1, IntegerBit | 1),
+      Bits(false, 2, IntegerBit),         // smallest normals
+      Bits(false, 0x1FFF, IntegerBit),    // 2^-8192: its square is subnormal
+      Bits(false, 0x3FFE, ~uint64_t{0}),  // largest below 1
+      Bits(false, 0x3FFE, IntegerBit),
+      Bits(false, ExponentOfOne, IntegerBit),
+      Bits(false, ExponentOfOne, IntegerBit | 1),
+      Bits(false, ExponentOfOne, 0xC000000000000000),
+      Bits(false, 0x4000, IntegerBit),
+      Bits(false, 0x4000, 0xC000000000000000),
+      Extended(0.1),
+      Extended(10.0),
+      Extended(1.0 / 3.0),
+      Bits(false, 0x403E, IntegerBit),  // 2^63
+      Bits(false, 0x5FFE, IntegerBit),  // 2^8191: its square is finite
+      Bits(false, 0x5FFF, IntegerBit),  // 2^8192: its square overflows
+      Extended(DBL_TRUE_MIN),
+      Extended(DBL_MIN),
+      Extended(DBL_MAX),
+      Bits(false, 0x7FFD, ~uint64_t{0}),
+      Bits(false, MaxFiniteExponent, IntegerBit),
+      Bits(false, MaxFiniteExponent, ~uint64_t{1}),
+      Bits(false, MaxFiniteExponent, ~uint64_t{0}),  // largest finite
+      Bits(false, SpecialExponent, IntegerBit),      // infinity
   };
   std::vector<Extended> edges;
   for (Extended m : magnitudes) {

@@ -8,7 +8,8 @@
 
 namespace curves::testing {
 
-inline constexpr uint16_t MaxFiniteExponent = Extended::SpecialExponent - 1;
+inline constexpr uint16_t SpecialExponent = Extended::SpecialExponent;  // infinities, NaNs
+inline constexpr uint16_t MaxFiniteExponent = SpecialExponent - 1;
 inline constexpr uint16_t ExponentOfOne = Extended::ExponentBias;
 inline constexpr uint64_t IntegerBit = Extended::IntegerBit;
 
