@@ -7,7 +7,8 @@
 # It fails, naming the file and the line, on an include of a higher floor, of a folder on the
 # same floor, of a folder the order does not know, on a cycle of includes among files, and on
 # an operating-system header anywhere but in platform/. Includes are the quoted ones, written
-# from src/ ("runtime/Errors.h"); the files at the top of src/ (main.cpp) are the top floor.
+# from src/ ("runtime/Errors.h") or, for a neighbour, by its name alone; the files at the top of
+# src/ (main.cpp) are the top floor.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -86,6 +87,11 @@ foreach(file IN LISTS files)
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
       set(target "${CMAKE_MATCH_1}")
+      # A name without a folder that stands beside the including file is that file's neighbour.
+      get_filename_component(here "${file}" DIRECTORY)
+      if(here AND NOT target MATCHES "/" AND EXISTS "${SOURCE_DIR}/${here}/${target}")
+        set(target "${here}/${target}")
+      endif()
       folder_of("${target}" to)
       set(to_name "${to}/")
       set(from_name "${from}/")
