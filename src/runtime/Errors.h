@@ -9,9 +9,9 @@
 
 namespace curves {
 
-// The codes of the run's own I/O failures, stored in LastIoCode beside the platform's error
-// numbers (which never reach 100). The message table in Errors.cpp gives 100, 101 and 106 a
-// text of their own; the others read "I/O error N".
+// The codes of the run's own I/O failures, stored in LastIoCode as the platform's error numbers
+// are (112, a full disk on Windows, is one of those). The message table in Errors.cpp gives 100,
+// 101 and 106 a text of their own; the others read "I/O error N".
 struct IoCode {
   enum : int32_t {
     ReadPastEnd = 100,        // a token read when the data has ended
