@@ -14,6 +14,11 @@ find_program(CMAKE_C_COMPILER NAMES ${CURVES_MINGW_PREFIX}-gcc-posix ${CURVES_MI
              REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${CURVES_MINGW_PREFIX}-windres)
 
+# The test programs run under Wine (Debian: wine, wine32:i386) in a prefix of the build tree's
+# own, made on its first use (tests/wine/run.sh).
+get_filename_component(CURVES_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../tests/wine/run.sh ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CURVES_WINE_RUN} ${CMAKE_BINARY_DIR}/wineprefix)
+
 # Libraries and headers come from the target's sysroot only; programs from the host.
 set(CMAKE_FIND_ROOT_PATH /usr/${CURVES_MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

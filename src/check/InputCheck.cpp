@@ -15,8 +15,6 @@ namespace curves::check {
 
 namespace {
 
-constexpr int32_t EndOfDataCode = 100;
-constexpr int32_t InvalidNumberCode = 106;
 // How far past the last entry the checker looks for entries a run would not read.
 constexpr int64_t TrailingLookLimit = int64_t{1} << 20;
 
@@ -108,8 +106,8 @@ class FileWalk {
     count = ReadInteger(file_);
     Finish(event);
     // As the run: a count the arrays cannot hold, or a negative one, is invalid.
-    if (event.code == 0 && (count < 0 || count > SampleCapacity)) {
-      event.code = InvalidNumberCode;
+    if (event.code == 0 && !IsValidPointCount(count)) {
+      event.code = IoCode::InvalidNumber;
       event.countOutOfRange = true;
       countValue_ = count;
     }
@@ -162,7 +160,7 @@ class FileWalk {
     event.end = ReadOffset(file_);
     event.code = TakeCode();
     // A token that was read ends where the reader stands; at the end of the data there is none.
-    event.start = event.code == 0 || event.code == InvalidNumberCode
+    event.start = event.code == 0 || event.code == IoCode::InvalidNumber
                       ? source_.TokenStartBefore(event.end)
                       : event.end;
     Capture(event);
@@ -200,7 +198,7 @@ class FileWalk {
   // An entry whose y stands on a later line than its x: its line is one number short, and
   // every later entry of the file is read one number early.
   void NoteShortEntry(const std::string& entry, const Event& x, const Event& y) {
-    if (shortEntry_.placed || x.code != 0 || (y.code != 0 && y.code != EndOfDataCode)) return;
+    if (shortEntry_.placed || x.code != 0 || (y.code != 0 && y.code != IoCode::EndOfData)) return;
     if (y.place.line <= x.place.line) return;
     std::string text = entry + " has only one number on its line: ";
     text += y.code == 0 ? "its y is read from line " + std::to_string(y.place.line) +
@@ -236,7 +234,7 @@ class FileWalk {
       return "the count " + std::to_string(countValue_) +
              " is out of range: a sample file holds 0 to 10,000 points";
     }
-    if (event.code == InvalidNumberCode) {
+    if (event.code == IoCode::InvalidNumber) {
       const int64_t length = event.run.start >= 0 ? event.run.length : 0;
       const int64_t limit = event.kind == Kind::Count ? IntegerTokenLimit : RealTokenLimit;
       std::string encoding = event.run.start >= 0 ? EncodingProblem(event.run) : "";
@@ -255,7 +253,7 @@ class FileWalk {
                                  "with \".\" as the decimal point"
                                : encoding);
     }
-    if (event.code == EndOfDataCode) {
+    if (event.code == IoCode::ReadPastEnd) {
       std::string where = source_.IsEndMarkerAt(event.end) ? "a Ctrl-Z (byte 26) ends the data here"
                                                            : "the file ends here";
       return where + ", before " + event.role + endContext;

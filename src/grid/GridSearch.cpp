@@ -1,6 +1,9 @@
 #include "grid/GridSearch.h"
 
 #include <bit>
+#include <cmath>
+
+#include "runtime/Assert.h"
 
 namespace curves {
 
@@ -10,6 +13,7 @@ namespace {
 // equal values: -0 is taken as +0 first; then the sign bit flipped on positives and all bits
 // flipped on negatives put the bit patterns in the order of the values.
 uint64_t OrderKey(double x) {
+  CURVES_ASSERT(!std::isnan(x));
   uint64_t bits = std::bit_cast<uint64_t>(x);
   if ((bits << 1) == 0) bits = 0;
   constexpr uint64_t SignBit = uint64_t{1} << 63;
@@ -54,7 +58,8 @@ int32_t UpwardScanIndex(const RunningMaximum& running, double x) {
   const uint64_t key = OrderKey(x);
   if (key <= running.lowestKey) return 1;
   if (key > running.highestKey) return GridSearchSize;
-  const uint64_t bucket = (key - running.lowestKey) >> running.bucketShift;  // < GridBucketCount
+  const uint64_t bucket = (key - running.lowestKey) >> running.bucketShift;
+  CURVES_ASSERT(bucket < GridBucketCount);
   int32_t first = running.bucketStart[bucket];
   int32_t count = running.bucketStart[bucket + 1] - first;
   // Bisection for the first slot of first .. first + count - 1 not below x, else first +

@@ -75,7 +75,7 @@ class Mantissa {
   static constexpr uint64_t LastExactBefore = (UINT64_MAX - 9) / 10;
   static_assert(LastExactBefore == 1'844'674'407'370'955'160);
 
-  static constexpr int ExponentOfOne = 16383;  // biased exponent field of [1, 2)
+  static constexpr int ExponentOfOne = Extended::ExponentBias;  // the field of [1, 2)
 
   uint64_t whole_ = 0;
   bool exact_ = true;

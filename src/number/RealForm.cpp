@@ -6,6 +6,7 @@
 
 #include "number/PowerTables.h"
 #include "number/ScaleByPowerOfTen.h"
+#include "runtime/Assert.h"
 #include "runtime/DecimalText.h"
 
 namespace curves {
@@ -16,9 +17,9 @@ constexpr int64_t TenTo17 = 100'000'000'000'000'000;
 constexpr uint64_t TenTo15 = 1'000'000'000'000'000;
 constexpr uint64_t TenTo8 = 100'000'000;
 
-constexpr uint16_t SpecialExponentField = 0x7FFF;
-constexpr int32_t ExponentBias = 16383;
-constexpr uint64_t IntegerBit = 0x8000'0000'0000'0000u;
+constexpr uint16_t SpecialExponentField = Extended::SpecialExponent;
+constexpr int32_t ExponentBias = Extended::ExponentBias;
+constexpr uint64_t IntegerBit = Extended::IntegerBit;
 
 // The digit groups below are built in the bytes of one 64-bit word, lowest byte first.
 static_assert(std::endian::native == std::endian::little);
@@ -63,6 +64,7 @@ void PutWord(char* out, uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes)
 // test cannot fire here), without the two extended additions it rounds with.
 uint64_t RoundToInteger(Extended y) {
   const int shift = 16446 - int{y.BiasedExponent()};
+  CURVES_ASSERT(shift >= 3 && shift <= 7);
   const uint64_t significand = y.Significand();
   const uint64_t whole = significand >> shift;
   const uint64_t rest = significand & ((uint64_t{1} << shift) - 1);

@@ -12,7 +12,7 @@ namespace {
 static_assert((ScaleExponentLimit - 1) / 512 <= static_cast<int32_t>(std::size(powers::T2)));
 
 Extended PositiveInfinity() {
-  return Extended::FromFields(false, 0x7FFF, 0x8000000000000000u);
+  return Extended::FromFields(false, Extended::SpecialExponent, Extended::IntegerBit);
 }
 
 }  // namespace

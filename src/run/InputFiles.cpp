@@ -4,6 +4,7 @@
 #include "text/TextReader.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
+#include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
 
@@ -23,9 +24,8 @@ void ReadInputFiles(TextFile& file, RunData& store) {
   CheckIo();
 
   store.PointCount = ReadInteger(file);
-  // A count the arrays cannot hold, or a negative one, is no valid count: the run ends at
-  // this statement's check, before any point is read.
-  if (store.PointCount < 0 || store.PointCount > SampleCapacity) LastIoCode = 106;
+  // An invalid count ends the run at this statement's check, before any point is read.
+  if (!IsValidPointCount(store.PointCount)) LastIoCode = IoCode::InvalidNumber;
   ReadLine(file);
   CheckIo();
 

@@ -4,12 +4,13 @@
 
 #include "grid/GridLookup.h"
 #include "number/RealForm.h"
-#include "text/TextWriter.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
+#include "runtime/Compiler.h"
 #include "runtime/DecimalText.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
+#include "text/TextWriter.h"
 
 namespace curves {
 
@@ -21,8 +22,8 @@ constexpr char Comma[] = ",";
 
 // One row of a difference table by the writes one by one: the gap of one byte as WriteChar,
 // of two as WriteText. Out of line, so that the row below keeps its call cheap.
-[[gnu::noinline]] void WriteFormRowInPieces(TextFile& file, const RowForms& row, const char* gap,
-                                            int32_t gapLength) {
+CURVES_NOINLINE void WriteFormRowInPieces(TextFile& file, const RowForms& row, const char* gap,
+                                          int32_t gapLength) {
   WriteRealForm(file, row.SampleX);
   if (gapLength == 1) {
     WriteChar(file, static_cast<unsigned char>(gap[0]));
@@ -64,9 +65,6 @@ void WriteFormRow(TextFile& file, const RowForms& row, const char (&gap)[GapSize
   WriteFormRowInPieces(file, row, gap, GapLength);
 }
 
-// The longest integer form of a 32-bit value: "-2147483648".
-constexpr int32_t IntegerFormWidth = 11;
-
 // The bytes of one row of the grid-index table at `out`; gives their count.
 int32_t PutIndexRow(char* out, int32_t index, int32_t level) {
   int32_t length = FormatDecimal(index, out);
@@ -77,7 +75,7 @@ int32_t PutIndexRow(char* out, int32_t index, int32_t level) {
   return length + 2;
 }
 
-[[gnu::noinline]] void WriteIndexRowInPieces(TextFile& file, int32_t index, int32_t level) {
+CURVES_NOINLINE void WriteIndexRowInPieces(TextFile& file, int32_t index, int32_t level) {
   WriteInteger(file, index);
   WriteText(file, ColumnGap, ColumnGapLength);
   WriteInteger(file, level);

@@ -12,6 +12,10 @@ namespace curves {
 
 inline constexpr int32_t SampleCapacity = 10000;
 
+// A count the arrays can hold; a negative count, or one above the capacity, is no valid count
+// (curves-check applies the same rule). Example: 0 and 10000 are valid, -1 and 10001 not.
+constexpr bool IsValidPointCount(int32_t count) { return count >= 0 && count <= SampleCapacity; }
+
 using SampleColumn = OneBasedArray<double, SampleCapacity>;
 
 struct RunData {

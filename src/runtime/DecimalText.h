@@ -11,6 +11,8 @@ namespace curves {
 
 // Largest text: "-9223372036854775808", 20 characters.
 inline constexpr int DecimalTextCapacity = 20;
+// Largest text of a 32-bit value, the integer form: "-2147483648", 11 characters.
+inline constexpr int IntegerFormWidth = 11;
 
 // Writes the text to `out` (room for DecimalTextCapacity bytes, no terminator) and returns its
 // length. Example: -2147483648 gives "-2147483648" and 11.

@@ -17,8 +17,9 @@ struct IoMessage {
 constexpr IoMessage IoMessages[] = {
     {2, "File not found"},          {3, "Invalid filename"},
     {4, "Too many open files"},     {5, "File access denied"},
-    {100, "Read beyond end of file"}, {101, "Disk full"},
-    {106, "Invalid numeric input"},
+    {IoCode::ReadPastEnd, "Read beyond end of file"},
+    {IoCode::DiskFull, "Disk full"},
+    {IoCode::InvalidNumber, "Invalid numeric input"},
 };
 
 void CopyMessage(char* out, const char* text) {

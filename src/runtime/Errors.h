@@ -5,7 +5,24 @@
 
 #include <cstdint>
 
+#include "runtime/Compiler.h"
+
 namespace curves {
+
+// The codes of the run's own I/O failures, stored in LastIoCode as the platform's error numbers
+// are (112, a full disk on Windows, is one of those). The message table in Errors.cpp gives 100,
+// 101 and 106 a text of their own; the others read "I/O error N".
+struct IoCode {
+  enum : int32_t {
+    ReadPastEnd = 100,        // a token read when the data has ended
+    DiskFull = 101,           // kept for its message: a full disk gives the platform's number
+    NeverNamed = 102,         // a file never given a name is opened
+    NotOpen = 103,            // a file not open is closed, or a line ended on it
+    NotOpenForReading = 104,  // a file not open for reading is read
+    NotOpenForWriting = 105,  // a file not open for writing is written
+    InvalidNumber = 106,      // a number token is no valid number
+  };
+};
 
 class Exception {
  public:
@@ -97,6 +114,3 @@ class EUnderflow : public EMathError {
 void FormatIoMessage(int32_t ioCode, char* out);
 
 }  // namespace curves
-
-// The address just after the call of the function that uses it.
-#define CURVES_CALLER_ADDRESS() __builtin_extract_return_addr(__builtin_return_address(0))

@@ -9,14 +9,16 @@
 
 #include <cstdint>
 
+#include "runtime/Compiler.h"
 #include "runtime/ExtendedBackend.h"
+#include "runtime/ExtendedFormat.h"
 #include "runtime/FloatFault.h"
 
 namespace curves {
 
 // The operations are always inline, so that the check of a result, and so the failure address
 // it records, lies in the statement that used it, whichever backend computes it.
-class Extended {
+class Extended : public ExtendedFormat {
  public:
   using Backend = ExtendedBackend;
   using Raw = Backend::Raw;
@@ -36,14 +38,14 @@ class Extended {
   // sign: 1 bit; exponent: biased, 15 bits; significand: 64 bits with the explicit integer bit.
   static Extended FromFields(bool sign, uint16_t exponent, uint64_t significand) {
     return FromRaw(Backend::FromFields(
-        static_cast<uint16_t>((sign ? 0x8000u : 0u) | (exponent & 0x7FFFu)), significand));
+        static_cast<uint16_t>((sign ? SignMask : 0u) | (exponent & ExponentMask)), significand));
   }
 
   // The backend's own representation (a `long double` only with the x87 backend).
   constexpr Raw ToRaw() const { return raw_; }
-  bool SignBit() const { return (Backend::SignAndExponent(raw_) & 0x8000u) != 0; }
+  bool SignBit() const { return (Backend::SignAndExponent(raw_) & SignMask) != 0; }
   uint16_t BiasedExponent() const {
-    return static_cast<uint16_t>(Backend::SignAndExponent(raw_) & 0x7FFFu);
+    return static_cast<uint16_t>(Backend::SignAndExponent(raw_) & ExponentMask);
   }
   uint64_t Significand() const { return Backend::Significand(raw_); }
 
@@ -56,39 +58,39 @@ class Extended {
   Extended operator-() const { return FromRaw(Backend::Negate(raw_)); }
   Extended Abs() const { return SignBit() ? -*this : *this; }
 
-  [[gnu::always_inline]] friend Extended operator+(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend Extended operator+(Extended a, Extended b) {
     return Checked(FloatOp::Add, a, b, Backend::Add(a.raw_, b.raw_));
   }
-  [[gnu::always_inline]] friend Extended operator-(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend Extended operator-(Extended a, Extended b) {
     return Checked(FloatOp::Sub, a, b, Backend::Sub(a.raw_, b.raw_));
   }
-  [[gnu::always_inline]] friend Extended operator*(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend Extended operator*(Extended a, Extended b) {
     return Checked(FloatOp::Mul, a, b, Backend::Mul(a.raw_, b.raw_));
   }
-  [[gnu::always_inline]] friend Extended operator/(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend Extended operator/(Extended a, Extended b) {
     return Checked(FloatOp::Div, a, b, Backend::Div(a.raw_, b.raw_));
   }
-  [[gnu::always_inline]] friend Extended Sqrt(Extended a) {
+  CURVES_ALWAYS_INLINE friend Extended Sqrt(Extended a) {
     return Checked(FloatOp::Sqrt, a, a, Backend::Sqrt(a.raw_));
   }
 
   // Exact comparisons; an unordered pair is an invalid operation.
-  [[gnu::always_inline]] friend bool operator<(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator<(Extended a, Extended b) {
     return Ordered(a, b), Backend::Less(a.raw_, b.raw_);
   }
-  [[gnu::always_inline]] friend bool operator>(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator>(Extended a, Extended b) {
     return Ordered(a, b), Backend::Less(b.raw_, a.raw_);
   }
-  [[gnu::always_inline]] friend bool operator<=(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator<=(Extended a, Extended b) {
     return Ordered(a, b), Backend::LessEqual(a.raw_, b.raw_);
   }
-  [[gnu::always_inline]] friend bool operator>=(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator>=(Extended a, Extended b) {
     return Ordered(a, b), Backend::LessEqual(b.raw_, a.raw_);
   }
-  [[gnu::always_inline]] friend bool operator==(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator==(Extended a, Extended b) {
     return Ordered(a, b), Backend::Equal(a.raw_, b.raw_);
   }
-  [[gnu::always_inline]] friend bool operator!=(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE friend bool operator!=(Extended a, Extended b) {
     return Ordered(a, b), !Backend::Equal(a.raw_, b.raw_);
   }
 
@@ -99,7 +101,7 @@ class Extended {
   }
 
  private:
-  [[gnu::always_inline]] static Extended Checked(FloatOp op, Extended a, Extended b, Raw result) {
+  CURVES_ALWAYS_INLINE static Extended Checked(FloatOp op, Extended a, Extended b, Raw result) {
     // A finite result is never a fault; only the rare rest is classified out of line.
     if (!Backend::IsFinite(result)) [[unlikely]] {
       CheckFloatResult(op, Backend::IsNaN(a.raw_), Backend::IsFinite(a.raw_), Backend::IsZero(a.raw_),
@@ -108,7 +110,7 @@ class Extended {
     }
     return FromRaw(result);
   }
-  [[gnu::always_inline]] static void Ordered(Extended a, Extended b) {
+  CURVES_ALWAYS_INLINE static void Ordered(Extended a, Extended b) {
     if (Backend::IsNaN(a.raw_) || Backend::IsNaN(b.raw_)) [[unlikely]] {
       RaiseUnorderedCompare();
     }

@@ -1,10 +1,10 @@
 #pragma once
-// Extended real computed with integer operations only: the x87 80-bit format's values (64-bit
-// significand with an explicit integer bit, 15-bit exponent, bias 16383, gradual underflow),
-// each operation rounded once, to nearest with ties to even, as the x87 unit does at 64-bit
-// precision. No unit needs setting up. Faults are not flagged: like the x87 unit with its
-// faults masked, an operation gives the IEEE default result (the default NaN for an invalid
-// operation, an infinity for overflow and division by zero), which Extended classifies.
+// Extended real computed with integer operations only: the x87 80-bit format's values (the
+// fields of ExtendedFormat.h, gradual underflow), each operation rounded once, to nearest with
+// ties to even, as the x87 unit does at 64-bit precision. No unit needs setting up. Faults are
+// not flagged: like the x87 unit with its faults masked, an operation gives the IEEE default
+// result (the default NaN for an invalid operation, an infinity for overflow and division by
+// zero), which Extended classifies.
 // Non-finite operands follow the x87 unit: a NaN operand gives that NaN made quiet, two NaNs the
 // one of the larger significand.
 //
@@ -14,6 +14,9 @@
 #include <bit>
 #include <cstdint>
 
+#include "runtime/Assert.h"
+#include "runtime/Compiler.h"
+#include "runtime/ExtendedFormat.h"
 #include "runtime/ExtendedSoftWide.h"
 
 namespace curves {
@@ -25,7 +28,7 @@ struct SoftExtendedRaw {
 };
 
 template <typename Wide>
-struct SoftBackendOf {
+struct SoftBackendOf : ExtendedFormat {
   using Raw = SoftExtendedRaw;
   using U128 = soft::U128;
   static constexpr const char* Name = "software";
@@ -33,9 +36,6 @@ struct SoftBackendOf {
   // No unit to set up: the results follow from the operands alone.
   static void InitUnit() {}
 
-  static constexpr int32_t Bias = 16383;
-  static constexpr uint16_t MaxExponent = 0x7FFF;  // infinities and NaNs
-  static constexpr uint64_t IntegerBit = uint64_t{1} << 63;
   static constexpr uint64_t QuietBit = uint64_t{1} << 62;
   static constexpr uint64_t Half = uint64_t{1} << 63;  // of the bits below the last kept one
 
@@ -45,31 +45,33 @@ struct SoftBackendOf {
   static constexpr Raw FromFields(uint16_t signAndExponent, uint64_t significand) {
     return {significand, signAndExponent};
   }
-  static constexpr uint16_t Exponent(Raw a) { return a.signExponent & 0x7FFFu; }
-  static constexpr bool Sign(Raw a) { return (a.signExponent & 0x8000u) != 0; }
-  static constexpr uint16_t SignField(bool sign) { return sign ? 0x8000u : 0u; }
+  static constexpr uint16_t Exponent(Raw a) { return a.signExponent & ExponentMask; }
+  static constexpr bool Sign(Raw a) { return (a.signExponent & SignMask) != 0; }
+  static constexpr uint16_t SignField(bool sign) { return sign ? SignMask : 0u; }
 
-  // As the x87 unit classifies: exponent 0x7FFF with only the integer bit is an infinity,
+  // As the x87 unit classifies: the special exponent with only the integer bit is an infinity,
   // anything else there (a pseudo-infinity or pseudo-NaN included) is not a number.
   static constexpr bool IsNaN(Raw a) {
-    return Exponent(a) == MaxExponent && a.significand != IntegerBit;
+    return Exponent(a) == SpecialExponent && a.significand != IntegerBit;
   }
   static constexpr bool IsInf(Raw a) {
-    return Exponent(a) == MaxExponent && a.significand == IntegerBit;
+    return Exponent(a) == SpecialExponent && a.significand == IntegerBit;
   }
-  static constexpr bool IsFinite(Raw a) { return Exponent(a) != MaxExponent; }
-  static constexpr bool IsZero(Raw a) { return a.significand == 0 && Exponent(a) != MaxExponent; }
+  static constexpr bool IsFinite(Raw a) { return Exponent(a) != SpecialExponent; }
+  static constexpr bool IsZero(Raw a) {
+    return a.significand == 0 && Exponent(a) != SpecialExponent;
+  }
 
   static constexpr Raw Zero(bool sign) { return {0, SignField(sign)}; }
   static constexpr Raw Infinity(bool sign) {
-    return {IntegerBit, static_cast<uint16_t>(SignField(sign) | MaxExponent)};
+    return {IntegerBit, static_cast<uint16_t>(SignField(sign) | SpecialExponent)};
   }
   // The x87 unit's default NaN, the result of an invalid operation: negative, quiet.
   static constexpr Raw DefaultNaN() { return {IntegerBit | QuietBit, 0xFFFF}; }
 
   // ---- Conversions -------------------------------------------------------------------------
   static constexpr Raw Negate(Raw a) {
-    return {a.significand, static_cast<uint16_t>(a.signExponent ^ 0x8000u)};
+    return {a.significand, static_cast<uint16_t>(a.signExponent ^ SignMask)};
   }
 
   // Exact: every 64-bit real is an extended one.
@@ -78,18 +80,18 @@ struct SoftBackendOf {
     const uint32_t e = static_cast<uint32_t>(bits >> 52) & 0x7FFu;
     if (e - 1 < 0x7FE) [[likely]] {  // normal: the fraction moves up under the integer bit
       return {IntegerBit | (bits << 11),
-              static_cast<uint16_t>(((bits >> 48) & 0x8000u) | (e + (Bias - 1023)))};
+              static_cast<uint16_t>(((bits >> 48) & SignMask) | (e + (ExponentBias - 1023)))};
     }
     const uint16_t sign = SignField((bits >> 63) != 0);
     const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
     if (e == 0x7FF) {  // an infinity, or a NaN (made quiet, as the unit loads it)
       return {IntegerBit | (fraction << 11) | (fraction != 0 ? QuietBit : 0),
-              static_cast<uint16_t>(sign | MaxExponent)};
+              static_cast<uint16_t>(sign | SpecialExponent)};
     }
     // A zero, or a subnormal, which is a normal extended value.
     if (fraction == 0) return {0, sign};
     const int shift = std::countl_zero(fraction);  // 12 or more
-    return {fraction << shift, static_cast<uint16_t>(sign | (Bias - 1022 - (shift - 11)))};
+    return {fraction << shift, static_cast<uint16_t>(sign | (ExponentBias - 1022 - (shift - 11)))};
   }
   static constexpr Raw FromFloat(float value) { return FromDouble(static_cast<double>(value)); }
   static constexpr Raw FromInt64(int64_t value) {
@@ -97,7 +99,8 @@ struct SoftBackendOf {
     const bool negative = value < 0;
     const uint64_t magnitude = negative ? ~static_cast<uint64_t>(value) + 1 : static_cast<uint64_t>(value);
     const int shift = std::countl_zero(magnitude);
-    return {magnitude << shift, static_cast<uint16_t>(SignField(negative) | (Bias + 63 - shift))};
+    return {magnitude << shift,
+            static_cast<uint16_t>(SignField(negative) | (ExponentBias + 63 - shift))};
   }
   static constexpr Raw FromInt32(int32_t value) { return FromInt64(value); }
 
@@ -107,24 +110,23 @@ struct SoftBackendOf {
   static double ToReal64(Raw a) {
     const uint64_t sign = static_cast<uint64_t>(Sign(a)) << 63;
     const uint16_t e = Exponent(a);
-    if (e == MaxExponent) {
+    if (e == SpecialExponent) {
       if (a.significand == IntegerBit) return std::bit_cast<double>(sign | 0x7FF0000000000000);
       return std::bit_cast<double>(sign | 0x7FF8000000000000 | ((a.significand << 1) >> 12));
     }
     if (a.significand == 0) return std::bit_cast<double>(sign);
-    // value = m * 2^(x - 63 - Bias) with the leading bit of m at 63.
+    // value = m * 2^(x - 63 - ExponentBias) with the leading bit of m at 63.
     int32_t x = e == 0 ? 1 : e;
     const int shift = std::countl_zero(a.significand);
     uint64_t m = a.significand << shift;
     x -= shift;
-    int32_t biased = x - Bias + 1023;  // of the 64-bit real
+    int32_t biased = x - ExponentBias + 1023;  // of the 64-bit real
     uint64_t kept, rest;               // kept: the 53 (or fewer) bits; rest: what is rounded off
     int drop = 11;
     if (biased <= 0) drop += 1 - biased;  // subnormal: fewer bits kept
     if (drop >= 64) {
       kept = 0;
       rest = drop == 64 ? m : 1;  // all below the half (or a sticky remainder only)
-      if (drop > 64) rest = 1;
     } else {
       kept = m >> drop;
       rest = m << (64 - drop);
@@ -146,7 +148,7 @@ struct SoftBackendOf {
   // An integral value of magnitude below 2^63 as an integer (a fraction is cut off).
   static int64_t ToInt64(Raw a) {
     const int32_t e = Exponent(a);
-    const int32_t shift = Bias + 63 - e;  // the bits below the units place
+    const int32_t shift = ExponentBias + 63 - e;  // the bits below the units place
     uint64_t magnitude = 0;
     if (a.significand != 0 && shift >= 0 && shift < 64) magnitude = a.significand >> shift;
     const int64_t value = static_cast<int64_t>(magnitude);
@@ -164,7 +166,7 @@ struct SoftBackendOf {
   }
   static constexpr bool Less(Raw a, Raw b) {
     if (IsNaN(a) || IsNaN(b)) return false;
-    if (((a.signExponent | b.signExponent) & 0x8000u) == 0) [[likely]] {
+    if (((a.signExponent | b.signExponent) & SignMask) == 0) [[likely]] {
       // Both positive (zeros too): the bits order as the values.
       return a.signExponent < b.signExponent ||
              (a.signExponent == b.signExponent && a.significand < b.significand);
@@ -174,7 +176,7 @@ struct SoftBackendOf {
   }
   static constexpr bool LessEqual(Raw a, Raw b) {
     if (IsNaN(a) || IsNaN(b)) return false;
-    if (((a.signExponent | b.signExponent) & 0x8000u) == 0) [[likely]] {
+    if (((a.signExponent | b.signExponent) & SignMask) == 0) [[likely]] {
       return a.signExponent < b.signExponent ||
              (a.signExponent == b.signExponent && a.significand <= b.significand);
     }
@@ -188,13 +190,13 @@ struct SoftBackendOf {
 
   static Raw Mul(Raw a, Raw b) {
     const bool sign = Sign(a) != Sign(b);
-    if (Exponent(a) == MaxExponent || Exponent(b) == MaxExponent) [[unlikely]] {
+    if (Exponent(a) == SpecialExponent || Exponent(b) == SpecialExponent) [[unlikely]] {
       return MulSpecial(a, b);
     }
     if (a.significand == 0 || b.significand == 0) [[unlikely]] return Zero(sign);
     const Unpacked x = Normalize(a), y = Normalize(b);
     U128 p = Wide::Mul64(x.significand, y.significand);
-    int32_t exponent = x.exponent + y.exponent - Bias + 1;
+    int32_t exponent = x.exponent + y.exponent - ExponentBias + 1;
     if ((p.hi & IntegerBit) == 0) {
       p = soft::ShiftLeft(p, 1);
       --exponent;
@@ -204,7 +206,7 @@ struct SoftBackendOf {
 
   static Raw Div(Raw a, Raw b) {
     const bool sign = Sign(a) != Sign(b);
-    if (Exponent(a) == MaxExponent || Exponent(b) == MaxExponent) [[unlikely]] {
+    if (Exponent(a) == SpecialExponent || Exponent(b) == SpecialExponent) [[unlikely]] {
       return DivSpecial(a, b);
     }
     if (b.significand == 0) [[unlikely]] {
@@ -213,7 +215,7 @@ struct SoftBackendOf {
     if (a.significand == 0) [[unlikely]] return Zero(sign);
     const Unpacked x = Normalize(a), y = Normalize(b);
     uint64_t q, r;
-    int32_t exponent = x.exponent - y.exponent + Bias;
+    int32_t exponent = x.exponent - y.exponent + ExponentBias;
     if (x.significand >= y.significand) {
       q = Wide::Div128By64(x.significand >> 1, x.significand << 63, y.significand, &r);
     } else {
@@ -230,11 +232,11 @@ struct SoftBackendOf {
   }
 
   static Raw Sqrt(Raw a) {
-    if (Exponent(a) == MaxExponent || Sign(a) || a.significand == 0) [[unlikely]] {
+    if (Exponent(a) == SpecialExponent || Sign(a) || a.significand == 0) [[unlikely]] {
       return SqrtSpecial(a);
     }
     const Unpacked x = Normalize(a);
-    const int32_t u = x.exponent - Bias;  // value = (significand / 2^63) * 2^u
+    const int32_t u = x.exponent - ExponentBias;  // value = (significand / 2^63) * 2^u
     U128 n;
     int32_t half;
     if ((u & 1) == 0) {
@@ -261,7 +263,7 @@ struct SoftBackendOf {
     }
     // sqrt(n) is never q + 1/2 exactly: it is at least that when the remainder exceeds q.
     if (soft::Less({0, q}, remainder)) ++q;  // cannot carry out: sqrt(n) < 2^64 - 1/2
-    return {q, static_cast<uint16_t>(half + Bias)};
+    return {q, static_cast<uint16_t>(half + ExponentBias)};
   }
 
  private:
@@ -271,20 +273,22 @@ struct SoftBackendOf {
   };
   static constexpr Key KeyOf(Raw a) {
     const uint64_t negative = uint64_t{0} - (a.signExponent >> 15);  // all ones or none
-    return {static_cast<uint32_t>(a.signExponent ^ (0x8000u | (negative & 0x7FFFu))),
+    return {static_cast<uint32_t>(a.signExponent ^ (SignMask | (negative & ExponentMask))),
             a.significand ^ negative};
   }
   static constexpr bool BothZero(Raw a, Raw b) {
-    return ((a.significand | b.significand) == 0) & (((a.signExponent | b.signExponent) & 0x7FFF) == 0);
+    return ((a.significand | b.significand) == 0) &
+           (((a.signExponent | b.signExponent) & ExponentMask) == 0);
   }
 
-  // A finite nonzero value as m * 2^(exponent - Bias - 63) with the leading bit of m at 63; the
-  // exponent of a subnormal falls below 1.
+  // A finite nonzero value as m * 2^(exponent - ExponentBias - 63) with the leading bit of m at 63;
+  // the exponent of a subnormal falls below 1.
   struct Unpacked {
     int32_t exponent;
     uint64_t significand;
   };
   static Unpacked Normalize(Raw a) {
+    CURVES_ASSERT(IsFinite(a) && a.significand != 0);
     int32_t e = Exponent(a);
     uint64_t m = a.significand;
     if (e == 0) e = 1;
@@ -296,9 +300,11 @@ struct SoftBackendOf {
     return {e, m};
   }
 
-  // m / 2^64 * 2^(exponent - Bias - 63), with the leading bit of m at 127, rounded once into the
-  // format: to nearest, ties to even, gradual underflow, an infinity past the largest finite.
+  // m / 2^64 * 2^(exponent - ExponentBias - 63), with the leading bit of m at 127, rounded once
+  // into the format: to nearest, ties to even, gradual underflow, an infinity past the largest
+  // finite.
   static Raw RoundPack(bool sign, int32_t exponent, U128 m) {
+    CURVES_ASSERT((m.hi & IntegerBit) != 0);
     if (exponent <= 0) [[unlikely]] {
       const int32_t shift = 1 - exponent;
       m = soft::ShiftRightJam(m, shift > 128 ? 128u : static_cast<uint32_t>(shift));
@@ -314,14 +320,15 @@ struct SoftBackendOf {
         ++exponent;
       }
     }
-    if (exponent >= MaxExponent) [[unlikely]] return Infinity(sign);
+    if (exponent >= SpecialExponent) [[unlikely]]
+      return Infinity(sign);
     return {s, static_cast<uint16_t>(SignField(sign) | exponent)};
   }
 
   // a + b with b's sign replaced by bSign.
   static Raw AddSigned(Raw a, Raw b, bool bSign) {
     const bool aSign = Sign(a);
-    if (Exponent(a) == MaxExponent || Exponent(b) == MaxExponent) [[unlikely]] {
+    if (Exponent(a) == SpecialExponent || Exponent(b) == SpecialExponent) [[unlikely]] {
       return AddSpecial(a, b, bSign);
     }
     if (a.significand == 0 || b.significand == 0) [[unlikely]] {
@@ -379,25 +386,25 @@ struct SoftBackendOf {
     return r;
   }
 
-  [[gnu::noinline, gnu::cold]] static Raw AddSpecial(Raw a, Raw b, bool bSign) {
+  CURVES_COLD static Raw AddSpecial(Raw a, Raw b, bool bSign) {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
     const bool aInf = IsInf(a), bInf = IsInf(b);
     if (aInf && bInf) return Sign(a) == bSign ? a : DefaultNaN();
     if (aInf) return a;
     return Infinity(bSign);
   }
-  [[gnu::noinline, gnu::cold]] static Raw MulSpecial(Raw a, Raw b) {
+  CURVES_COLD static Raw MulSpecial(Raw a, Raw b) {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
     if (IsZero(a) || IsZero(b)) return DefaultNaN();  // 0 * inf
     return Infinity(Sign(a) != Sign(b));
   }
-  [[gnu::noinline, gnu::cold]] static Raw DivSpecial(Raw a, Raw b) {
+  CURVES_COLD static Raw DivSpecial(Raw a, Raw b) {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
     const bool sign = Sign(a) != Sign(b);
     if (IsInf(a)) return IsInf(b) ? DefaultNaN() : Infinity(sign);
     return Zero(sign);  // finite / inf
   }
-  [[gnu::noinline, gnu::cold]] static Raw SqrtSpecial(Raw a) {
+  CURVES_COLD static Raw SqrtSpecial(Raw a) {
     if (IsNaN(a)) return PropagateNaN(a, a);
     if (IsZero(a)) return a;             // sqrt(-0) is -0
     if (Sign(a)) return DefaultNaN();    // a negative value or -inf

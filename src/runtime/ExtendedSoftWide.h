@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "runtime/Assert.h"
+
 namespace curves::soft {
 
 // A 128-bit unsigned integer as two halves.
@@ -32,6 +34,7 @@ inline constexpr U128 ShiftRightJam(U128 v, uint32_t n) {
 
 // Shifts left by 0..127.
 inline constexpr U128 ShiftLeft(U128 v, uint32_t n) {
+  CURVES_ASSERT(n < 128);
   if (n == 0) return v;
   if (n < 64) return {(v.hi << n) | (v.lo >> (64 - n)), v.lo << n};
   return {v.lo << (n - 64), 0};
@@ -58,6 +61,7 @@ struct Int128Wide {
   }
   // The quotient of (hi:lo) by d, with hi < d so that it fits 64 bits; the remainder in *rem.
   static uint64_t Div128By64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t* rem) {
+    CURVES_ASSERT(hi < d);
 #if defined(__x86_64__) && defined(__GNUC__)
     uint64_t q, r;
     asm("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
@@ -87,6 +91,7 @@ struct PortableWide {
   // Long division in two 32-bit digits (Knuth's algorithm D, as in Hacker's Delight's divlu),
   // for hi < d.
   static uint64_t Div128By64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t* rem) {
+    CURVES_ASSERT(hi < d);
     const int s = std::countl_zero(d);
     d <<= s;
     const uint64_t un64 = s == 0 ? hi : (hi << s) | (lo >> (64 - s));

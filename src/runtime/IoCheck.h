@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/Compiler.h"
+
 namespace curves {
 
 // 0 means no failure pending. A later failure replaces an earlier one, so a check reports the
@@ -14,9 +16,9 @@ extern constinit int32_t LastIoCode;
 
 // Raises EInOutError for a stored code (and clears it); returns when none is stored. The
 // failure address is the return address of this call.
-[[gnu::noinline]] void CheckIo();
+CURVES_NOINLINE void CheckIo();
 
 // Raises EIntOverflow with the return address of this call as the failure address.
-[[noreturn, gnu::noinline]] void RaiseIntOverflow();
+[[noreturn]] CURVES_NOINLINE void RaiseIntOverflow();
 
 }  // namespace curves

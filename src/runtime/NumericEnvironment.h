@@ -28,7 +28,7 @@ void InitNumericEnvironment();
 // Rounds twice when the value came from an operation: once to 64 bits there, once to 53 here.
 // A finite value of magnitude 2^1024 - 2^970 or more raises EOverflow; an infinity passes; a
 // value below the normal range becomes subnormal or zero.
-[[gnu::always_inline]] inline double NarrowToReal64(Extended value) {
+CURVES_ALWAYS_INLINE inline double NarrowToReal64(Extended value) {
   double narrowed = Extended::Backend::ToReal64(value.ToRaw());
   if (std::isinf(narrowed) && value.IsFinite()) [[unlikely]] RaiseFloatOverflow();
   return narrowed;
@@ -37,12 +37,12 @@ void InitNumericEnvironment();
 // The nearest integer, ties to even. EInvalidOp for a NaN or an infinity, or when the rounded
 // value lies outside -2^63 .. 2^63-1 (the test is on the rounded value: 2^63 - 0.5 rounds to
 // 2^63 and is invalid). Example: 2.5 gives 2, -2.5 gives -2, 3.5 gives 4.
-[[gnu::always_inline]] inline int64_t RoundToInt64(Extended value) {
+CURVES_ALWAYS_INLINE inline int64_t RoundToInt64(Extended value) {
   if (!value.IsFinite()) [[unlikely]] RaiseInvalidConversion();
 #if CURVES_EXTENDED_X87
-  // Below 2^62 (an exponent field below 16383 + 62) the unit's own rounding to an integer
+  // Below 2^62 (an exponent field below the bias + 62) the unit's own rounding to an integer
   // cannot leave the range; the steps below take the rest, and every value in software.
-  constexpr uint16_t ExponentFieldOf2To62 = 16383 + 62;
+  constexpr uint16_t ExponentFieldOf2To62 = Extended::ExponentBias + 62;
   if (value.BiasedExponent() < ExponentFieldOf2To62) {
     return Extended::Backend::ToInt64Nearest(value.ToRaw());
   }
@@ -64,13 +64,13 @@ void InitNumericEnvironment();
   RaiseInvalidConversion();
 }
 
-[[gnu::always_inline]] inline int32_t GuardedAdd32(int32_t a, int32_t b) {
+CURVES_ALWAYS_INLINE inline int32_t GuardedAdd32(int32_t a, int32_t b) {
   int64_t sum = int64_t{a} + int64_t{b};
   if (sum < INT32_MIN || sum > INT32_MAX) [[unlikely]] RaiseIntOverflow();
   return static_cast<int32_t>(sum);
 }
 
-[[gnu::always_inline]] inline int32_t GuardedSub32(int32_t a, int32_t b) {
+CURVES_ALWAYS_INLINE inline int32_t GuardedSub32(int32_t a, int32_t b) {
   int64_t difference = int64_t{a} - int64_t{b};
   if (difference < INT32_MIN || difference > INT32_MAX) [[unlikely]] RaiseIntOverflow();
   return static_cast<int32_t>(difference);

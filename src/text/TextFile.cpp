@@ -1,15 +1,9 @@
 #include "text/TextFile.h"
 
+#include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 
 namespace curves {
-
-namespace {
-
-constexpr int32_t NeverNamed = 102;
-constexpr int32_t NotOpen = 103;
-
-}  // namespace
 
 int32_t RefillBuffer(TextFile& file) {
   file.BufferStart += file.End;
@@ -49,7 +43,7 @@ void BindFileName(TextFile& file, const char* path) {
 
 void OpenForReading(TextFile& file) {
   if (file.Mode == FileMode::None) {
-    LastIoCode = NeverNamed;
+    LastIoCode = IoCode::NeverNamed;
     return;
   }
   if (file.Mode == FileMode::Input || file.Mode == FileMode::Output) CloseFile(file);
@@ -70,7 +64,7 @@ void OpenForReading(TextFile& file) {
 
 void CloseFile(TextFile& file) {
   if (file.Mode != FileMode::Input && file.Mode != FileMode::Output) {
-    LastIoCode = NotOpen;
+    LastIoCode = IoCode::NotOpen;
     return;
   }
   if (file.Mode == FileMode::Output) {

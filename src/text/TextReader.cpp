@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "number/ParseNumber.h"
+#include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 
 namespace curves {
@@ -65,9 +66,9 @@ TokenRun CollectToken(TextFile& file, char* token, int32_t limit, int32_t& lengt
 // code is already stored.
 void StoreTokenFailure(const TextFile& file, TokenRun run) {
   if (run == TokenRun::TooLong) {
-    LastIoCode = 106;
+    LastIoCode = IoCode::InvalidNumber;
   } else if (AtEndOfData(file)) {
-    LastIoCode = 100;
+    LastIoCode = IoCode::ReadPastEnd;
   }
 }
 
@@ -75,7 +76,7 @@ void StoreTokenFailure(const TextFile& file, TokenRun run) {
 
 unsigned char NextByte(TextFile& file) {
   if (file.Mode != FileMode::Input) {
-    LastIoCode = 104;
+    LastIoCode = IoCode::NotOpenForReading;
     return EndMarker;
   }
   if (file.Position >= file.End) {
@@ -122,7 +123,7 @@ int32_t ReadInteger(TextFile& file) {
   }
   IntegerParse parsed = ParseInteger(token, length);
   if (parsed.errorPosition != 0) {
-    LastIoCode = 106;
+    LastIoCode = IoCode::InvalidNumber;
     return 0;
   }
   return parsed.value;
@@ -182,7 +183,7 @@ Extended ReadReal(TextFile& file) {
   if (int32_t start = 0, length = 0; TokenInBuffer(file, start, length)) {
     RealParse parsed = ParseReal(reinterpret_cast<const char*>(file.Buffer + start), length);
     if (parsed.errorPosition != 0) {
-      LastIoCode = 106;
+      LastIoCode = IoCode::InvalidNumber;
       return Extended(0);
     }
     return parsed.value;
@@ -197,7 +198,7 @@ Extended ReadReal(TextFile& file) {
   // An invalid token gives +0 here: finite, so its store raises nothing before the check.
   RealParse parsed = ParseReal(token, length);
   if (parsed.errorPosition != 0) {
-    LastIoCode = 106;
+    LastIoCode = IoCode::InvalidNumber;
     return Extended(0);
   }
   return parsed.value;

@@ -3,19 +3,14 @@
 #include <cstring>
 
 #include "number/RealForm.h"
+#include "runtime/Compiler.h"
 #include "runtime/DecimalText.h"
+#include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 
 namespace curves {
 
 namespace {
-
-constexpr int32_t NotOpenForWriting = 105;
-constexpr int32_t LineOnFileNotOpen = 103;
-constexpr int32_t NeverNamed = 102;
-
-// The longest integer form of a 32-bit value: "-2147483648".
-constexpr int IntegerFormWidth = 11;
 
 // Standard output is a file bound to the empty name; it opens itself on its first write.
 bool IsUnopenedStandardOutput(const TextFile& file) {
@@ -26,7 +21,7 @@ bool IsUnopenedStandardOutput(const TextFile& file) {
 bool ReadyForWriting(TextFile& file) {
   if (file.Mode != FileMode::Output && IsUnopenedStandardOutput(file)) CreateForWriting(file);
   if (file.Mode == FileMode::Output) return true;
-  LastIoCode = NotOpenForWriting;
+  LastIoCode = IoCode::NotOpenForWriting;
   return false;
 }
 
@@ -34,7 +29,7 @@ bool ReadyForWriting(TextFile& file) {
 
 void CreateForWriting(TextFile& file) {
   if (file.Mode == FileMode::None) {
-    LastIoCode = NeverNamed;
+    LastIoCode = IoCode::NeverNamed;
     return;
   }
   // A close failure is stored, and the creation goes on regardless.
@@ -62,7 +57,7 @@ void CreateForWriting(TextFile& file) {
     case platform::FileKind::Unknown:
       calls.Close(handle);
       file.Mode = FileMode::Closed;
-      LastIoCode = NotOpenForWriting;
+      LastIoCode = IoCode::NotOpenForWriting;
       break;
     case platform::FileKind::Character:
       // A console shows each line as it ends.
@@ -102,7 +97,7 @@ bool JoinShortText(TextFile& file, const char* text, int32_t length) {
 }
 
 // The general steps, out of line so that the short case above keeps its call cheap.
-[[gnu::noinline]] void WriteAnyText(TextFile& file, const char* text, int32_t length) {
+CURVES_NOINLINE void WriteAnyText(TextFile& file, const char* text, int32_t length) {
   if (!ReadyForWriting(file)) return;
   int32_t done = 0;
   for (;;) {
@@ -151,7 +146,7 @@ void WriteLine(TextFile& file) {
     WriteText(file, LineEnd, 2);
   }
   if (file.Mode != FileMode::Output) {
-    LastIoCode = LineOnFileNotOpen;
+    LastIoCode = IoCode::NotOpen;
     return;
   }
   if (file.HandEachLine) {

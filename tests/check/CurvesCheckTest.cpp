@@ -16,19 +16,11 @@
 #include <vector>
 
 #include "Process.h"
+#include "SmallExample.h"
 #include "Target.h"
 
 namespace curves::end_to_end {
 namespace {
-
-// GridX = 1..1000, GridY = 10 x, with `lineEnd` after each line.
-std::string Reference(int lines = 1000, const std::string& lineEnd = "\r\n") {
-  std::string text;
-  for (int j = 1; j <= lines; ++j) {
-    text += std::to_string(j) + " " + std::to_string(10 * j) + lineEnd;
-  }
-  return text;
-}
 
 // Line `at` (from 1) of `text` replaced by `line`.
 std::string ReplaceLine(std::string text, int at, const std::string& line) {
@@ -78,89 +70,89 @@ std::vector<Case> Cases() {
   std::string withCtrlZ = "3\r\n1 2\r\n";
   withCtrlZ += '\x1A';
   withCtrlZ += "2 3\r\n3 4\r\n";
-  std::string reversed = Reference();
+  std::string reversed = LinearReference();
   reversed.replace(reversed.find("300 3000\r\n301 3010\r\n"), 20, "301 3010\r\n300 3000\r\n");
   return {
       // Errors: the first thing that stops a run.
-      {"InvalidNumber", Sample(3, 4, "3 1,5"), Reference(), 1,
+      {"InvalidNumber", Sample(3, 4, "3 1,5"), LinearReference(), 1,
        {{"C:4:3: error: ", "\"1,5\" is not a valid number (the y of entry 3)"}}},
-      {"InvalidNumberFarIntoTheFile", Sample(9000, 7001, "7000.5 7e"), Reference(), 1,
+      {"InvalidNumberFarIntoTheFile", Sample(9000, 7001, "7000.5 7e"), LinearReference(), 1,
        {{"C:7001:8: error: ", "\"7e\" is not a valid number (the y of entry 7000)"}}},
-      {"NumberTooLong", Sample(3, 3, std::string(70, '1') + " 2"), Reference(), 1,
+      {"NumberTooLong", Sample(3, 3, std::string(70, '1') + " 2"), LinearReference(), 1,
        {{"C:3:1: error: ", "number too long: \"1111111111"}}},
-      {"CountTooLong", std::string(40, '0') + "5\r\n1 2\r\n", Reference(), 1,
+      {"CountTooLong", std::string(40, '0') + "5\r\n1 2\r\n", LinearReference(), 1,
        {{"C:1:1: error: ", "has 41 bytes, at most 32"}}},
-      {"CountAboveTheCapacity", "10001\r\n1 2\r\n", Reference(), 1,
+      {"CountAboveTheCapacity", "10001\r\n1 2\r\n", LinearReference(), 1,
        {{"C:1:1: error: ", "the count 10001 is out of range"}}},
-      {"NegativeCount", "-1\r\n", Reference(), 1,
+      {"NegativeCount", "-1\r\n", LinearReference(), 1,
        {{"C:1:1: error: ", "the count -1 is out of range"}}},
-      {"ByteOrderMarkBeforeTheCount", "\xEF\xBB\xBF" + Sample(2), Reference(), 1,
+      {"ByteOrderMarkBeforeTheCount", "\xEF\xBB\xBF" + Sample(2), LinearReference(), 1,
        {{"C:1:1: error: ", "\"\\xEF\\xBB\\xBF2\" is not a valid count"}}},
-      {"EmptySampleFile", "", Reference(), 1,
+      {"EmptySampleFile", "", LinearReference(), 1,
        {{"C:1:1: error: ", "the file ends here, before the count"}}},
-      {"FewerEntriesThanTheCount", "3\r\n1 2\r\n2 3\r\n", Reference(), 1,
+      {"FewerEntriesThanTheCount", "3\r\n1 2\r\n2 3\r\n", LinearReference(), 1,
        {{"C:4:1: error: ", "the file ends here, before the x of entry 3 (the count says 3)"}}},
-      {"CtrlZTooEarly", withCtrlZ, Reference(), 1,
+      {"CtrlZTooEarly", withCtrlZ, LinearReference(), 1,
        {{"C:3:1: error: ", "a Ctrl-Z (byte 26) ends the data here, before the x of entry 2"}}},
-      {"OverflowAtTheStore", "2\r\n1 2\r\n3 1e309\r\n", Reference(), 1,
+      {"OverflowAtTheStore", "2\r\n1 2\r\n3 1e309\r\n", LinearReference(), 1,
        {{"C:3:3: error: ", "\"1e309\" (the y of entry 2) is too large for a 64-bit real"}}},
-      {"OverflowInTheReferenceFile", Sample(3), Reference(600) + "601 -2e400\r\n", 1,
+      {"OverflowInTheReferenceFile", Sample(3), LinearReference(600) + "601 -2e400\r\n", 1,
        {{"B:601:5: error: ", "\"-2e400\" (the y of grid entry 601) is too large"}}},
-      {"ShortReferenceFile", Sample(3), Reference(999), 1,
+      {"ShortReferenceFile", Sample(3), LinearReference(999), 1,
        {{"B:1000:1: error: ", "before the x of grid entry 1000 (a reference file has 1,000"}}},
-      {"InvalidNumberInTheReferenceFile", Sample(3), Reference(499) + "500 5.000.0\r\n", 1,
+      {"InvalidNumberInTheReferenceFile", Sample(3), LinearReference(499) + "500 5.000.0\r\n", 1,
        {{"B:500:5: error: ", "\"5.000.0\" is not a valid number (the y of grid entry 500)"}}},
-      {"MissingSampleFile", "-", Reference(), 1,
+      {"MissingSampleFile", "-", LinearReference(), 1,
        {{"C: error: ", "the file does not exist"}}},
       {"MissingReferenceFile", Sample(3), "-", 1, {{"B: error: ", "the file does not exist"}}},
       // Text in another encoding: named, with the cure.
-      {"Utf16LittleEndian", Utf16(Sample(2), false), Reference(), 1,
+      {"Utf16LittleEndian", Utf16(Sample(2), false), LinearReference(), 1,
        {{"C:1:1: error: ", "UTF-16 text (little-endian: it begins with the bytes FF FE): save "
                            "the file as plain ASCII text"}}},
-      {"Utf16BigEndian", Utf16(Sample(2), true), Reference(), 1,
+      {"Utf16BigEndian", Utf16(Sample(2), true), LinearReference(), 1,
        {{"C:1:1: error: ", "UTF-16 text (big-endian"}}},
-      {"ByteOrderMarkInTheReferenceFile", Sample(3), "\xEF\xBB\xBF" + Reference(), 1,
+      {"ByteOrderMarkInTheReferenceFile", Sample(3), "\xEF\xBB\xBF" + LinearReference(), 1,
        {{"B:1:1: error: ", "UTF-8 byte-order mark (the bytes EF BB BF): save the file as plain"}}},
-      {"NoBreakSpace", Sample(3, 3, "2\xC2\xA0" "5 1"), Reference(), 1,
+      {"NoBreakSpace", Sample(3, 3, "2\xC2\xA0" "5 1"), LinearReference(), 1,
        {{"C:3:1: error: ", "no-break space (the UTF-8 bytes C2 A0)"}}},
       // An entry one number short: the error where the data runs out, and a note at its line.
-      {"ReferenceEntryOneNumberShort", Sample(3), ReplaceLine(Reference(), 500, "500"), 1,
+      {"ReferenceEntryOneNumberShort", Sample(3), ReplaceLine(LinearReference(), 500, "500"), 1,
        {{"B:1001:1: error: ", "before the x of grid entry 1000"},
         {"B:500:1: note: ", "grid entry 500 has only one number on its line: its y is read "
                             "from line 501"}}},
-      {"SampleEntryOneNumberShort", Sample(3, 3, "2.5") + "4 4\r\n", Reference(), 0,
+      {"SampleEntryOneNumberShort", Sample(3, 3, "2.5") + "4 4\r\n", LinearReference(), 0,
        {{"C:3:1: warning: ", "entry 2 has only one number on its line"}}},
       // The computation: the first failure the run meets after reading, at its point.
-      {"AllYZero", YAll(3, "0"), Reference(), 1,
+      {"AllYZero", YAll(3, "0"), LinearReference(), 1,
        {{"C:2: error: ", "the largest y is 0 (entry 1, line 2), so the level of entry 1 divides "
                          "its difference -15 by zero"}}},
-      {"TinyLargestY", YAll(3, "1e-10"), Reference(), 1,
+      {"TinyLargestY", YAll(3, "1e-10"), LinearReference(), 1,
        {{"C:2: error: ", "does not fit 32 bits"}}},
-      {"LargestYBeyond64Bits", YAll(3, "1e-30"), Reference(), 1,
+      {"LargestYBeyond64Bits", YAll(3, "1e-30"), LinearReference(), 1,
        {{"C:2: error: ", "is beyond 64 bits"}}},
       {"LevelOutOfRangeAtALaterPoint", "3\r\n1e6 1e-300\r\n1.5 0\r\n1e7 3e-300\r\n",
-       Reference(), 1,
+       LinearReference(), 1,
        {{"C:3: error: ", "the percentage of the level of entry 2 (its difference -15"}}},
       {"DifferenceOverflows", "2\r\n1 1\r\n2 -1.7e308\r\n",
-       ReplaceLine(ReplaceLine(Reference(), 2, "2 1.7e308"), 1, "1 1"), 1,
+       ReplaceLine(ReplaceLine(LinearReference(), 2, "2 1.7e308"), 1, "1 1"), 1,
        {{"C:3: error: ", "the difference of entry 2, its y -1.7e+308 minus the reference value "
                          "1.7e+308 at its x 2, is too large"}}},
-      {"CountOfZero", "0\r\n", Reference(), 1,
+      {"CountOfZero", "0\r\n", LinearReference(), 1,
        {{"C:1: error: ", "a count of 0 leaves no differences to average"}}},
-      {"CountOfOne", "1\r\n1 2\r\n", Reference(), 1,
+      {"CountOfOne", "1\r\n1 2\r\n", LinearReference(), 1,
        {{"C:1: error: ", "a count of 1 gives no standard deviation"}}},
       // Warnings: a run reads both files, but likely not as meant.
-      {"CountLineWithMoreOnIt", "10 000\r\n" + Sample(10).substr(4), Reference(), 0,
+      {"CountLineWithMoreOnIt", "10 000\r\n" + Sample(10).substr(4), LinearReference(), 0,
        {{"C:1:4: warning: ", "\"000\" is not read, so the count is 10"}}},
-      {"EntriesBeyondTheCount", Sample(5).replace(0, 1, "3"), Reference(), 0,
+      {"EntriesBeyondTheCount", Sample(5).replace(0, 1, "3"), LinearReference(), 0,
        {{"C:5:1: warning: ", "entries after the 3 that the count says are not read"}}},
       {"GridNotAscending", Sample(3), reversed, 0,
        {{"B:301:1: warning: ", "not ascending: x \"300\" is not above \"301\" on line 300"}}},
-      {"LongerReferenceFile", Sample(3), Reference(1001), 0,
+      {"LongerReferenceFile", Sample(3), LinearReference(1001), 0,
        {{"B:1001:1: warning: ", "entries after the 1,000th are not read"}}},
       // Line ends that a run takes as they are: nothing to say.
-      {"LineFeedLineEnds", "3\n1 2\n2 3\n3 4\n", Reference(1000, "\n"), 0, {}},
-      {"CarriageReturnLineEnds", "3\r1 2\r2 3\r3 4\r", Reference(1000, "\r"), 0, {}},
+      {"LineFeedLineEnds", "3\n1 2\n2 3\n3 4\n", LinearReference(1000, "\n"), 0, {}},
+      {"CarriageReturnLineEnds", "3\r1 2\r2 3\r3 4\r", LinearReference(1000, "\r"), 0, {}},
   };
 }
 
@@ -312,7 +304,7 @@ TEST_P(CurvesCheckConditionTest, AgreesWithARun) {
   ResetDataDirectory(target);
   const std::string& norv = target.dataDir;
   WriteFileBytes(norv + "VeltoOutC.txt", Sample(3));
-  WriteFileBytes(norv + "VeltoOutB.txt", Reference());
+  WriteFileBytes(norv + "VeltoOutB.txt", LinearReference());
   const std::string path = norv + c.path;
   if (c.directory) {
     std::filesystem::remove(path);
@@ -394,7 +386,7 @@ TEST(CurvesCheckReadingTest, APipeIsReadOnce) {
   Target target = AvailableTargets().front();
   ResetDataDirectory(target);
   const std::string fifo = target.dataDir + "VeltoOutC.txt";
-  WriteFileBytes(target.dataDir + "VeltoOutB.txt", Reference());
+  WriteFileBytes(target.dataDir + "VeltoOutB.txt", LinearReference());
   WriteFileBytes(target.workDir + "/sample", Sample(3));
   ASSERT_EQ(RunProcess({"/usr/bin/mkfifo", fifo}, target.workDir).exitStatus, 0);
   BackgroundProcess writer({"/bin/sh", "-c", "cat '" + target.workDir + "/sample' > '" + fifo + "'"});
@@ -419,7 +411,7 @@ TEST(CurvesCheckReadingTest, MemoryStaysBoundedOnALargeFile) {
     std::ofstream tail(sample, std::ios::binary | std::ios::app);
     tail << "1.5 1\r\n2.5 2\r\n3.5 3\r\n";
   }
-  WriteFileBytes(target.dataDir + "VeltoOutB.txt", Reference());
+  WriteFileBytes(target.dataDir + "VeltoOutB.txt", LinearReference());
   std::string command;
   for (const std::string& part : CheckCommand(target)) command += "'" + part + "' ";
   ProcessResult check =
@@ -467,11 +459,11 @@ std::string RandomSample(std::mt19937& random) {
 
 std::string RandomReference(std::mt19937& random) {
   switch (random() % 8) {
-    case 0: return Reference(static_cast<int>(995 + random() % 10));
-    case 1: return ReplaceLine(Reference(), static_cast<int>(1 + random() % 1000),
+    case 0: return LinearReference(static_cast<int>(995 + random() % 10));
+    case 1: return ReplaceLine(LinearReference(), static_cast<int>(1 + random() % 1000),
                                RandomToken(random) + " " + RandomToken(random));
-    case 2: return ReplaceLine(Reference(), static_cast<int>(1 + random() % 1000), "5");
-    default: return Reference();
+    case 2: return ReplaceLine(LinearReference(), static_cast<int>(1 + random() % 1000), "5");
+    default: return LinearReference();
   }
 }
 

@@ -8,26 +8,19 @@
 #include <vector>
 
 #include "Process.h"
+#include "SmallExample.h"
 #include "Target.h"
 
 namespace curves::end_to_end {
 namespace {
-
-// A sample file of three points and a reference grid that a run completes on.
-std::string Reference() {
-  std::string text;
-  for (int j = 1; j <= 1000; ++j) text += std::to_string(j) + " " + std::to_string(10 * j) + "\r\n";
-  return text;
-}
-const char Sample[] = "3\r\n2.5 30\r\n3 20\r\n-4 7.5\r\n";
 
 class CommandLineTest : public ::testing::TestWithParam<Target> {
  protected:
   void SetUp() override {
     target_ = GetParam();
     ResetDataDirectory(target_);
-    WriteFileBytes(target_.dataDir + "VeltoOutC.txt", Sample);
-    WriteFileBytes(target_.dataDir + "VeltoOutB.txt", Reference());
+    WriteFileBytes(target_.dataDir + "VeltoOutC.txt", SmallSample);
+    WriteFileBytes(target_.dataDir + "VeltoOutB.txt", LinearReference());
   }
   void TearDown() override { CleanUp(target_); }
   ProcessResult RunWith(const std::vector<std::string>& arguments) const {

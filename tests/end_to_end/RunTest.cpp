@@ -7,22 +7,13 @@
 
 #include "FileConditions.h"
 #include "Process.h"
+#include "SmallExample.h"
 #include "Target.h"
 
 namespace curves::end_to_end {
 namespace {
 
 const char* const ResultNames[] = {"CSTAT.txt", "FD1.txt", "FD2.txt", "FD3.txt"};
-
-// GridX = 1..1000, GridY = 10 x.
-std::string LinearReference() {
-  std::string text;
-  for (int j = 1; j <= 1000; ++j) text += std::to_string(j) + " " + std::to_string(10 * j) + "\r\n";
-  return text;
-}
-
-// Three points: two inside the grid (2.5 lies halfway between two grid points), one outside.
-const char ThreePoints[] = "3\r\n2.5 30\r\n3 20\r\n-4 7.5\r\n";
 
 class RunTest : public ::testing::TestWithParam<Target> {
  protected:
@@ -57,7 +48,7 @@ class RunTest : public ::testing::TestWithParam<Target> {
 };
 
 TEST_P(RunTest, CompleteRunWritesTheFourFilesExactly) {
-  PutInputs(ThreePoints);
+  PutInputs(SmallSample);
   ProcessResult result = target_.Run();
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.standardOutput, "");
@@ -92,7 +83,7 @@ TEST_P(RunTest, MissingDirectory) {
 }
 
 TEST_P(RunTest, MissingReferenceFile) {
-  Put("VeltoOutC.txt", ThreePoints);
+  Put("VeltoOutC.txt", SmallSample);
   ExpectReport(target_.Run(), "EInOutError", "File not found\\.");
   ExpectNoResultFiles();
 }
@@ -112,14 +103,14 @@ TEST_P(RunTest, ZeroAndOnePointsHaveNoStatistics) {
 }
 
 TEST_P(RunTest, StatisticsFileThatCannotBeCreated) {
-  PutInputs(ThreePoints);
+  PutInputs(SmallSample);
   MakeDirectory(Path("CSTAT.txt"));
   ExpectReport(target_.Run(), "EInOutError", "File access denied\\.");
   for (const char* name : {"FD1.txt", "FD2.txt", "FD3.txt"}) EXPECT_FALSE(PathExists(Path(name)));
 }
 
 TEST_P(RunTest, ThirdResultFileThatCannotBeCreated) {
-  PutInputs(ThreePoints);
+  PutInputs(SmallSample);
   MakeDirectory(Path("FD2.txt"));
   Put("FD3.txt", "from an earlier run");
   ExpectReport(target_.Run(), "EInOutError", "File access denied\\.");
@@ -130,7 +121,7 @@ TEST_P(RunTest, ThirdResultFileThatCannotBeCreated) {
 }
 
 TEST_P(RunTest, SampleFileHeldByAnotherProcess) {
-  PutInputs(ThreePoints);
+  PutInputs(SmallSample);
   {
     HeldFile held(target_, "VeltoOutC.txt");
     ExpectReport(target_.Run(), "EInOutError", "I/O error 32\\.");
@@ -141,7 +132,7 @@ TEST_P(RunTest, SampleFileHeldByAnotherProcess) {
 }
 
 TEST_P(RunTest, ReadOnlyResultFile) {
-  PutInputs(ThreePoints);
+  PutInputs(SmallSample);
   Put("FD2.txt", "from an earlier run");
   if (std::string why = MakeReadOnly(target_, "FD2.txt"); !why.empty()) GTEST_SKIP() << why;
   ExpectReport(target_.Run(), "EInOutError", "File access denied\\.");

@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+#include "support/MismatchLog.h"
+
 namespace curves {
 namespace {
 
@@ -166,8 +168,8 @@ constexpr int QueriesPerGrid = 5000;
 
 TEST(GridSearchTest, SameIndexAsTheScanOnEveryGridShape) {
   Shapes shapes(20261220);
-  int failures = 0;
-  for (int n = 0; n < GridCount && failures < 10; ++n) {
+  testing::MismatchLog log;
+  for (int n = 0; n < GridCount && !log.Full(); ++n) {
     const Column grid = shapes.Next(n);
     RunningMaximum running;
     BuildRunningMaximum(std::span<const double, GridSearchSize>(grid.data(), GridSearchSize),
@@ -177,10 +179,11 @@ TEST(GridSearchTest, SameIndexAsTheScanOnEveryGridShape) {
       if (std::isnan(x)) continue;  // inf - inf in a midpoint; never a query in a run
       const int32_t expected = ScanUpward(grid, x);
       const int32_t actual = UpwardScanIndex(running, x);
-      if (actual != expected && ++failures <= 10) {
-        ADD_FAILURE() << "grid shape " << n % Shapes::ShapeCount << ", x = " << x << ": searched " << actual
-                      << ", scan " << expected;
-      }
+      log.Check(actual == expected, [&] {
+        return "grid shape " + std::to_string(n % Shapes::ShapeCount) +
+               ", x = " + ::testing::PrintToString(x) + ": searched " + std::to_string(actual) +
+               ", scan " + std::to_string(expected);
+      });
     }
   }
 }

@@ -13,6 +13,7 @@
 
 #include "number/RealForm.h"
 #include "support/ExtendedPrint.h"
+#include "support/MismatchLog.h"
 #include "support/MpfrOracle.h"
 
 namespace curves {
@@ -105,20 +106,17 @@ std::string Formatted(Extended value) {
 class OracleComparison {
  public:
   void Check(Extended value) {
-    ++checked_;
     const std::string expected = oracle_.Text(value);
     const std::string actual = Formatted(value);
-    if (actual != expected && ++errors_ <= 10) {
-      ADD_FAILURE() << ::testing::PrintToString(value) << "\n  written " << actual
-                    << "\n  oracle  " << expected;
-    }
+    log_.Check(actual == expected, [&] {
+      return ::testing::PrintToString(value) + "\n  written " + actual + "\n  oracle  " + expected;
+    });
   }
-  int checked() const { return checked_; }
+  int checked() const { return log_.Compared(); }
 
  private:
   StepOracle oracle_;
-  int checked_ = 0;
-  int errors_ = 0;
+  testing::MismatchLog log_;
 };
 
 #if CURVES_LONG_TESTS

@@ -11,28 +11,28 @@
 
 #include "number/RealForm.h"
 #include "support/ExtendedPrint.h"
+#include "support/MismatchLog.h"
 #include "support/RealFormReference.h"
 
 namespace curves {
 namespace {
 
-constexpr uint64_t IntegerBit = uint64_t{1} << 63;
-constexpr uint16_t BiasOfOne = 16383;  // exponent field of [1, 2)
+constexpr uint64_t IntegerBit = Extended::IntegerBit;
+constexpr uint16_t BiasOfOne = Extended::ExponentBias;  // exponent field of [1, 2)
 
 class Comparison {
  public:
   void Check(Extended value) {
-    ++checked_;
     char fast[RealFormWidth];
     char reference[RealFormWidth];
     FormatReal(value, fast);
     testing::FormatRealReference(value, reference);
     const std::string actual(fast, RealFormWidth);
     const std::string expected(reference, RealFormWidth);
-    if (actual != expected && ++errors_ <= 10) {
-      ADD_FAILURE() << ::testing::PrintToString(value) << "\n  written   " << actual
-                    << "\n  reference " << expected;
-    }
+    log_.Check(actual == expected, [&] {
+      return ::testing::PrintToString(value) + "\n  written   " + actual + "\n  reference " +
+             expected;
+    });
   }
   // The values next to `centre` in the extended format, `reach` steps of the significand to
   // either side, within the binade of `centre` (the digit work sees them at k = 0 when the
@@ -45,11 +45,10 @@ class Comparison {
       Check(Extended::FromFields(centre.SignBit(), centre.BiasedExponent(), s));
     }
   }
-  int checked() const { return checked_; }
+  int checked() const { return log_.Compared(); }
 
  private:
-  int checked_ = 0;
-  int errors_ = 0;
+  testing::MismatchLog log_;
 };
 
 // The extended value nearest to y / 10^17, so that a * 10^17 rounds to y or next to it.

@@ -8,6 +8,7 @@
 #include "runtime/Errors.h"
 #include "support/ExtendedBits.h"
 #include "support/ExtendedPrint.h"
+#include "support/MismatchLog.h"
 #include "support/MpfrOracle.h"
 
 namespace curves {
@@ -74,19 +75,18 @@ TEST(ScaleByPowerOfTen, MatchesThreeRoundedStepsOnRandomOperands) {
   std::mt19937_64 random(20261220);
   std::uniform_int_distribution<int32_t> exponents(-4900, 4900);
   testing::MpNumber m;
-  int failures = 0;
-  for (int trial = 0; trial < Trials && failures < 5; ++trial) {
+  testing::MismatchLog log;
+  for (int trial = 0; trial < Trials && !log.Full(); ++trial) {
     Extended value = Bits(false, 0x3FFF, random() | 0x8000000000000000u);  // [1, 2)
     int32_t e = exponents(random);
     testing::SetFromExtended(m.get(), value);
     testing::ScaleInThreeSteps(m.get(), e);
     Extended expected = e == 0 ? value : testing::ToExtended(m.get());
     Extended actual = ScaleByPowerOfTen(value, e);
-    if (!actual.SameBits(expected)) {
-      ++failures;
-      ADD_FAILURE() << "e = " << e << ": " << ::testing::PrintToString(actual) << " expected "
-                    << ::testing::PrintToString(expected);
-    }
+    log.Check(actual.SameBits(expected), [&] {
+      return "e = " + std::to_string(e) + ": " + ::testing::PrintToString(actual) + " expected " +
+             ::testing::PrintToString(expected);
+    });
   }
 }
 

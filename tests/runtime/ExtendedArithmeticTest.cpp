@@ -16,13 +16,14 @@ namespace curves {
 namespace {
 
 using testing::Bits;
+using testing::ExponentOfOne;
 using testing::Fault;
 using testing::IntegerBit;
 using testing::MaxFiniteExponent;
 using testing::OpName;
 using testing::Outcome;
 using testing::RandomExtended;
-
+using testing::SpecialExponent;
 
 std::string Show(Extended value) { return ::testing::PrintToString(value); }
 
@@ -30,11 +31,11 @@ std::string Show(Extended value) { return ::testing::PrintToString(value); }
 // subnormal range, and the unit keeps all 64 bits.
 TEST(ExtendedArithmeticTest, HalfwayResultsGoToTheEvenNeighbour) {
   const Extended one = 1.0;
-  const Extended oneUp = Bits(false, 0x3FFF, IntegerBit | 1);        // 1 + 2^-63
-  const Extended halfUlp = Bits(false, 0x3FFF - 64, IntegerBit);     // 2^-64
-  const Extended aboveHalfUlp = Bits(false, 0x3FFF - 64, IntegerBit | 1);
+  const Extended oneUp = Bits(false, ExponentOfOne, IntegerBit | 1);     // 1 + 2^-63
+  const Extended halfUlp = Bits(false, ExponentOfOne - 64, IntegerBit);  // 2^-64
+  const Extended aboveHalfUlp = Bits(false, ExponentOfOne - 64, IntegerBit | 1);
   const Extended smallest = Bits(false, 0, 1);                       // 2^-16445
-  const Extended onePlus2e32 = Bits(false, 0x3FFF, IntegerBit | uint64_t{1} << 31);
+  const Extended onePlus2e32 = Bits(false, ExponentOfOne, IntegerBit | uint64_t{1} << 31);
   struct Case {
     const char* what;
     FloatOp op;
@@ -43,20 +44,23 @@ TEST(ExtendedArithmeticTest, HalfwayResultsGoToTheEvenNeighbour) {
   const Case cases[] = {
       {"1 + 2^-64: down to 1", FloatOp::Add, one, halfUlp, one},
       {"(1 + 2^-63) + 2^-64: up to 1 + 2^-62", FloatOp::Add, oneUp, halfUlp,
-       Bits(false, 0x3FFF, IntegerBit | 2)},
+       Bits(false, ExponentOfOne, IntegerBit | 2)},
       {"1 + just above 2^-64: up", FloatOp::Add, one, aboveHalfUlp, oneUp},
       {"(1 + 2^-63) - 2^-64: down to 1", FloatOp::Sub, oneUp, halfUlp, one},
       {"2 - 2^-64: up to 2, not to the odd 2 - 2^-63", FloatOp::Sub, 2.0, halfUlp, 2.0},
-      {"1 + 2^-60 keeps the 2^-60", FloatOp::Add, one, Bits(false, 0x3FFF - 60, IntegerBit),
-       Bits(false, 0x3FFF, IntegerBit | 8)},
+      {"1 + 2^-60 keeps the 2^-60", FloatOp::Add, one, Bits(false, ExponentOfOne - 60, IntegerBit),
+       Bits(false, ExponentOfOne, IntegerBit | 8)},
       {"(1 + 2^-32)^2 = 1 + 2^-31 + 2^-64: down", FloatOp::Mul, onePlus2e32, onePlus2e32,
-       Bits(false, 0x3FFF, IntegerBit | uint64_t{1} << 32)},
-      {"3 * 2^-16445 / 2: a subnormal tie, up to 2", FloatOp::Div, Bits(false, 0, 3), 2.0, Bits(false, 0, 2)},
-      {"5 * 2^-16445 / 2: a subnormal tie, down to 2", FloatOp::Div, Bits(false, 0, 5), 2.0, Bits(false, 0, 2)},
+       Bits(false, ExponentOfOne, IntegerBit | uint64_t{1} << 32)},
+      {"3 * 2^-16445 / 2: a subnormal tie, up to 2", FloatOp::Div, Bits(false, 0, 3), 2.0,
+       Bits(false, 0, 2)},
+      {"5 * 2^-16445 / 2: a subnormal tie, down to 2", FloatOp::Div, Bits(false, 0, 5), 2.0,
+       Bits(false, 0, 2)},
       {"2^-16445 / 2: to +0", FloatOp::Div, smallest, 2.0, Bits(false, 0, 0)},
       {"-2^-16445 / 2: to -0", FloatOp::Div, -smallest, 2.0, -Bits(false, 0, 0)},
       {"2^-16445 * 0.75: up to 2^-16445", FloatOp::Mul, smallest, 0.75, smallest},
-      {"sqrt(2): rounded, not a tie", FloatOp::Sqrt, 2.0, 2.0, Bits(false, 0x3FFF, 0xB504F333F9DE6484)},
+      {"sqrt(2): rounded, not a tie", FloatOp::Sqrt, 2.0, 2.0,
+       Bits(false, ExponentOfOne, 0xB504F333F9DE6484)},
   };
   for (const Case& c : cases) {
     Outcome got = testing::RunOp(c.op, c.a, c.b);
@@ -110,34 +114,48 @@ void CheckAgainstOracle(FloatOp op, Extended a, Extended b, MismatchLog& log) {
   bool agrees = got.fault == expected.fault &&
                 (got.fault == Fault::None ? got.value.SameBits(expected.value)
                                           : got.address != nullptr);
-  if (!agrees) {
+  log.Check(agrees, [&] {
     std::ostringstream text;
     text << Show(a) << ' ' << OpName(op) << ' ' << Show(b) << ": got " << Show(got)
          << ", expected " << Show(expected);
     if (got.fault != Fault::None && got.address == nullptr) text << " (error without an address)";
-    log.Add(text.str());
-  }
+    return text.str();
+  });
 }
 
 // Both signs of the values where rounding, range and special cases meet.
 std::vector<Extended> EdgeOperands() {
   const Extended magnitudes[] = {
       Bits(false, 0, 0),
-      Bits(false, 0, 1), Bits(false, 0, 2), Bits(false, 0, 3),                                 // smallest subnormals
-      Bits(false, 0, ~IntegerBit),                                               // largest subnormal
-      Bits(false, 1, IntegerBit), Bits(false, 1, IntegerBit | 1), Bits(false, 2, IntegerBit),  // smallest normals
-      Bits(false, 0x1FFF, IntegerBit),   // 2^-8192: its square is subnormal
-      Bits(false, 0x3FFE, ~uint64_t{0}), // largest below 1
-      Bits(false, 0x3FFE, IntegerBit), Bits(false, 0x3FFF, IntegerBit), Bits(false, 0x3FFF, IntegerBit | 1),
-      Bits(false, 0x3FFF, 0xC000000000000000), Bits(false, 0x4000, IntegerBit), Bits(false, 0x4000, 0xC000000000000000),
-      Extended(0.1), Extended(10.0), Extended(1.0 / 3.0),
-      Bits(false, 0x403E, IntegerBit),   // 2^63
-      Bits(false, 0x5FFE, IntegerBit),   // 2^8191: its square is finite
-      Bits(false, 0x5FFF, IntegerBit),   // 2^8192: its square overflows
-      Extended(DBL_TRUE_MIN), Extended(DBL_MIN), Extended(DBL_MAX),
-      Bits(false, 0x7FFD, ~uint64_t{0}), Bits(false, 0x7FFE, IntegerBit), Bits(false, 0x7FFE, ~uint64_t{1}),
-      Bits(false, MaxFiniteExponent, ~uint64_t{0}),                             // largest finite
-      Bits(false, 0x7FFF, IntegerBit),                                          // infinity
+      Bits(false, 0, 1),
+      Bits(false, 0, 2),
+      Bits(false, 0, 3),            // smallest subnormals
+      Bits(false, 0, ~IntegerBit),  // largest subnormal
+      Bits(false, 1, IntegerBit),
+      Bits(false, 1, IntegerBit | 1),
+      Bits(false, 2, IntegerBit),         // smallest normals
+      Bits(false, 0x1FFF, IntegerBit),    // 2^-8192: its square is subnormal
+      Bits(false, 0x3FFE, ~uint64_t{0}),  // largest below 1
+      Bits(false, 0x3FFE, IntegerBit),
+      Bits(false, ExponentOfOne, IntegerBit),
+      Bits(false, ExponentOfOne, IntegerBit | 1),
+      Bits(false, ExponentOfOne, 0xC000000000000000),
+      Bits(false, 0x4000, IntegerBit),
+      Bits(false, 0x4000, 0xC000000000000000),
+      Extended(0.1),
+      Extended(10.0),
+      Extended(1.0 / 3.0),
+      Bits(false, 0x403E, IntegerBit),  // 2^63
+      Bits(false, 0x5FFE, IntegerBit),  // 2^8191: its square is finite
+      Bits(false, 0x5FFF, IntegerBit),  // 2^8192: its square overflows
+      Extended(DBL_TRUE_MIN),
+      Extended(DBL_MIN),
+      Extended(DBL_MAX),
+      Bits(false, 0x7FFD, ~uint64_t{0}),
+      Bits(false, MaxFiniteExponent, IntegerBit),
+      Bits(false, MaxFiniteExponent, ~uint64_t{1}),
+      Bits(false, MaxFiniteExponent, ~uint64_t{0}),  // largest finite
+      Bits(false, SpecialExponent, IntegerBit),      // infinity
   };
   std::vector<Extended> edges;
   for (Extended m : magnitudes) {
@@ -157,7 +175,7 @@ TEST(ExtendedOracleTest, EveryPairOfEdgeOperands) {
     for (Extended a : edges) {
       for (Extended b : edges) CheckAgainstOracle(op, a, b, log);
     }
-    EXPECT_EQ(log.Count(), 0) << "mismatches for " << OpName(op);
+    log.ExpectNone(std::string("edge operands of ") + OpName(op));
   }
 }
 
@@ -218,8 +236,7 @@ TEST_P(ExtendedRandomTest, AgreesWithTheOracleBitForBit) {
     if (op == FloatOp::Sqrt && random.Between(0, 7) != 0) a = a.Abs();
     CheckAgainstOracle(op, a, b, log);
   }
-  EXPECT_EQ(log.Count(), 0) << "mismatches of " << testing::RandomCases << " for " << OpName(op)
-                            << ", seed " << seed;
+  log.ExpectNone(std::string(OpName(op)) + ", seed " + std::to_string(seed));
 }
 
 std::string OpTestName(const ::testing::TestParamInfo<FloatOp>& info) {
@@ -244,9 +261,9 @@ TEST(ExtendedOracleTest, ComparisonsAreExact) {
     const bool got[] = {a < b, a <= b, a > b, a >= b, a == b, a != b};
     const char* names[] = {"<", "<=", ">", ">=", "==", "!="};
     for (int k = 0; k < 6; ++k) {
-      if (got[k] != expected[k]) {
-        log.Add(Show(a) + ' ' + names[k] + ' ' + Show(b) + " gave " + (got[k] ? "true" : "false"));
-      }
+      log.Check(got[k] == expected[k], [&] {
+        return Show(a) + ' ' + names[k] + ' ' + Show(b) + " gave " + (got[k] ? "true" : "false");
+      });
     }
   };
   const std::vector<Extended> edges = EdgeOperands();
@@ -264,7 +281,7 @@ TEST(ExtendedOracleTest, ComparisonsAreExact) {
     check(random.FromReal64(), random.FromReal64());
     check(a, random.WithExponent(a.BiasedExponent() + random.Between(-1, 1)));
   }
-  EXPECT_EQ(log.Count(), 0) << "comparison mismatches";
+  log.ExpectNone("comparisons");
 }
 
 #else

@@ -31,6 +31,8 @@ namespace curves {
 namespace {
 
 using Raw = SoftExtendedRaw;
+using testing::ExponentOfOne;
+using testing::MaxFiniteExponent;
 using testing::RandomExtended;
 using Soft = SoftBackendOf<soft::DefaultWide>;
 using SoftPortable = SoftBackendOf<soft::PortableWide>;
@@ -68,6 +70,11 @@ bool IsBinary(Op op) { return op != Op::Sqrt && op != Op::ToReal64 && op != Op::
 std::string Hex(Raw a) {
   char text[40];
   std::snprintf(text, sizeof text, "%04X:%016" PRIX64, a.signExponent, a.significand);
+  return text;
+}
+std::string Hex64(uint64_t v) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%016" PRIX64, v);
   return text;
 }
 
@@ -144,7 +151,7 @@ class HardOperands {
         {IntegerBit | 1, 0x3FFF - 1075},
     };
     Raw r = table[random_.Bits() % std::size(table)];
-    if (random_.Coin()) r.signExponent ^= 0x8000;
+    if (random_.Coin()) r.signExponent ^= Extended::SignMask;
     return r;
   }
 
@@ -160,7 +167,7 @@ class HardOperands {
   }
 
   Raw WithExponent(int64_t exponent) {
-    if (exponent > 0x7FFE) exponent = 0x7FFE;
+    if (exponent > MaxFiniteExponent) exponent = MaxFiniteExponent;
     uint64_t s = Significand();
     if (exponent <= 0) {
       // A subnormal: shift the normal significand down as if the exponent went below 1.
@@ -168,7 +175,8 @@ class HardOperands {
       s = shift >= 64 ? (random_.Bits() >> random_.Between(1, 63)) & ~IntegerBit : s >> shift;
       exponent = 0;
     }
-    return {s, static_cast<uint16_t>((random_.Coin() ? 0x8000u : 0u) | static_cast<uint16_t>(exponent))};
+    return {s, static_cast<uint16_t>((random_.Coin() ? Extended::SignMask : 0u) |
+                                     static_cast<uint16_t>(exponent))};
   }
 
   // One operand, or the second one of a pair chosen so that `op` is hard with `a`.
@@ -178,19 +186,19 @@ class HardOperands {
     if (kind == 1) return WithExponent(random_.Between(-70, 70));  // subnormals and their edge
     if (op == Op::ToReal64) {
       // Around the ends of the 64-bit real's range and its subnormals.
-      const int64_t centre = random_.Coin() ? 0x3FFF + 1023 : 0x3FFF - 1022;
+      const int64_t centre = random_.Coin() ? ExponentOfOne + 1023 : ExponentOfOne - 1022;
       return WithExponent(centre + random_.Between(-60, 60));
     }
     if (op == Op::ToInt64) {
-      return WithExponent(0x3FFF + random_.Between(-2, 62));
+      return WithExponent(ExponentOfOne + random_.Between(-2, 62));
     }
-    if (kind < 6) return WithExponent(random_.Between(0x7FFE - 70, 0x7FFE));
-    return WithExponent(random_.Between(0, 0x7FFE));
+    if (kind < 6) return WithExponent(random_.Between(MaxFiniteExponent - 70, MaxFiniteExponent));
+    return WithExponent(random_.Between(0, MaxFiniteExponent));
   }
   Raw Second(Op op, Raw a) {
     const uint64_t kind = random_.Bits() % 16;
     if (kind == 0) return Special();
-    const int64_t ea = a.signExponent & 0x7FFF;
+    const int64_t ea = a.signExponent & Extended::ExponentMask;
     switch (op) {
       case Op::Add:
       case Op::Sub:
@@ -199,25 +207,27 @@ class HardOperands {
       case Op::Equal:
         if (kind < 4) {  // the same value or its negation: exact zeros, equal comparisons
           Raw b = a;
-          if (random_.Coin()) b.signExponent ^= 0x8000;
+          if (random_.Coin()) b.signExponent ^= Extended::SignMask;
           if (kind == 3) b.significand ^= uint64_t{1} << random_.Between(0, 5);
           return b;
         }
         return WithExponent(ea + random_.Between(-70, 70));  // cancellation and alignment
       case Op::Mul:
         // The product near overflow, near the subnormals, or anywhere.
-        if (kind < 6) return WithExponent(0x7FFE - ea + 0x3FFF + random_.Between(-3, 1));
-        if (kind < 11) return WithExponent(0x3FFF - ea + random_.Between(-66, 3));
-        return WithExponent(0x3FFF + random_.Between(-200, 200));
+        if (kind < 6)
+          return WithExponent(MaxFiniteExponent - ea + ExponentOfOne + random_.Between(-3, 1));
+        if (kind < 11) return WithExponent(ExponentOfOne - ea + random_.Between(-66, 3));
+        return WithExponent(ExponentOfOne + random_.Between(-200, 200));
       case Op::Div:
-        if (kind < 6) return WithExponent(ea - 0x7FFE + 0x3FFF + random_.Between(-1, 3));
+        if (kind < 6)
+          return WithExponent(ea - MaxFiniteExponent + ExponentOfOne + random_.Between(-1, 3));
         if (kind < 11) return WithExponent(ea + random_.Between(-3, 66));
         if (kind < 13) {  // a divisor that divides exactly
-          Raw b = WithExponent(0x3FFF + random_.Between(-10, 10));
+          Raw b = WithExponent(ExponentOfOne + random_.Between(-10, 10));
           b.significand = IntegerBit | (uint64_t{1} << random_.Between(0, 62));
           return b;
         }
-        return WithExponent(0x3FFF + random_.Between(-200, 200));
+        return WithExponent(ExponentOfOne + random_.Between(-200, 200));
       default:
         return a;
     }
@@ -226,25 +236,27 @@ class HardOperands {
   RandomExtended& Random() { return random_; }
 
  private:
-  static constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+  static constexpr uint64_t IntegerBit = Extended::IntegerBit;
   RandomExtended random_;
 };
 
 using testing::MismatchLog;
 
-void Report(const char* against, Op op, int compared, const MismatchLog& log) {
-  std::printf("[ soft vs %s ] %-17s %10d compared, %d mismatches\n", against, Name(op), compared,
+void Report(const char* against, const char* what, const MismatchLog& log) {
+  std::printf("[ soft vs %s ] %-17s %10d compared, %d mismatches\n", against, what, log.Compared(),
               log.Count());
-  EXPECT_EQ(log.Count(), 0) << Name(op) << " vs " << against;
+  log.ExpectNone(std::string(what) + " vs " + against);
 }
 
 // The ToInt64 operand must be an integer of magnitude below 2^63, as RoundToInt64 gives it: the
 // operands are cut to one first.
 Raw Integral(Raw a) {
-  const int e = a.signExponent & 0x7FFF;
-  if (e >= 0x3FFF + 63) return {uint64_t{1} << 63, static_cast<uint16_t>(0x3FFF + 62)};
-  if (e < 0x3FFF) return {0, static_cast<uint16_t>(a.signExponent & 0x8000)};
-  const int fraction = 0x3FFF + 63 - e;
+  const int e = a.signExponent & Extended::ExponentMask;
+  if (e >= ExponentOfOne + 63)
+    return {uint64_t{1} << 63, static_cast<uint16_t>(ExponentOfOne + 62)};
+  if (e < ExponentOfOne)
+    return {0, static_cast<uint16_t>(a.signExponent & Extended::SignMask)};
+  const int fraction = ExponentOfOne + 63 - e;
   if (fraction > 0) a.significand &= ~uint64_t{0} << fraction;
   return a;
 }
@@ -259,12 +271,12 @@ void CompareSweep(const char* against, Op op, int cases, uint64_t seed) {
     if (op == Op::ToInt64) a = Integral(a);
     const Result got = Compute<Mine>(op, a, b);
     const Result expected = Compute<Other>(op, a, b);
-    if (!(got == expected)) {
-      log.Add(std::string(Name(op)) + " " + Hex(a) + (IsBinary(op) ? ", " + Hex(b) : "") +
-              ": software " + Show(op, got) + ", " + against + " " + Show(op, expected));
-    }
+    log.Check(got == expected, [&] {
+      return std::string(Name(op)) + " " + Hex(a) + (IsBinary(op) ? ", " + Hex(b) : "") +
+             ": software " + Show(op, got) + ", " + against + " " + Show(op, expected);
+    });
   }
-  Report(against, op, cases, log);
+  Report(against, Name(op), log);
 }
 
 #if CURVES_TEST_X87
@@ -295,15 +307,13 @@ TEST(SoftVsX87Test, NaNOperandsPropagateAsOnTheUnit) {
                       {0xE000000000000000, 0x7FFF}, {0xA000000000000000, 0xFFFF}};
   const Raw others[] = {{0x8000000000000000, 0x3FFF}, {0, 0x8000}, {0x8000000000000000, 0x7FFF}};
   MismatchLog log;
-  int compared = 0;
   for (Op op : {Op::Add, Op::Sub, Op::Mul, Op::Div, Op::Sqrt, Op::ToReal64}) {
     auto check = [&](Raw a, Raw b) {
-      ++compared;
       const Result got = Compute<Soft>(op, a, b), expected = Compute<X87Backend>(op, a, b);
-      if (!(got == expected)) {
-        log.Add(std::string(Name(op)) + " " + Hex(a) + ", " + Hex(b) + ": software " +
-                Show(op, got) + ", x87 " + Show(op, expected));
-      }
+      log.Check(got == expected, [&] {
+        return std::string(Name(op)) + " " + Hex(a) + ", " + Hex(b) + ": software " +
+               Show(op, got) + ", x87 " + Show(op, expected);
+      });
     };
     for (Raw a : nans) {
       for (Raw b : nans) check(a, b);
@@ -313,9 +323,7 @@ TEST(SoftVsX87Test, NaNOperandsPropagateAsOnTheUnit) {
       }
     }
   }
-  std::printf("[ soft vs x87 ] NaN operands     %10d compared, %d mismatches\n", compared,
-              log.Count());
-  EXPECT_EQ(log.Count(), 0);
+  Report("x87", "NaN operands", log);
 }
 
 #else
@@ -341,13 +349,15 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, PortableWideTest,
 
 TEST(PortableWideTest, ProductsAndQuotientsMatchTheDefaultForm) {
   RandomExtended random(0xD1F1DE);
-  int compared = 0, mismatches = 0;
+  MismatchLog log;
   for (int i = 0; i < X87Cases; ++i) {
     uint64_t a = random.Bits() >> random.Between(0, 63), b = random.Bits() >> random.Between(0, 63);
     if (random.Coin()) a = ~a;
     const soft::U128 p = soft::PortableWide::Mul64(a, b), q = soft::DefaultWide::Mul64(a, b);
-    ++compared;
-    if (p.hi != q.hi || p.lo != q.lo) ++mismatches;
+    log.Check(p.hi == q.hi && p.lo == q.lo, [&] {
+      return Hex64(a) + " * " + Hex64(b) + ": portable " + Hex64(p.hi) + ":" + Hex64(p.lo) +
+             ", default " + Hex64(q.hi) + ":" + Hex64(q.lo);
+    });
     // A quotient that fits: hi < d.
     uint64_t d = random.Bits() >> random.Between(0, 63);
     if (d == 0) d = 1;
@@ -356,18 +366,14 @@ TEST(PortableWideTest, ProductsAndQuotientsMatchTheDefaultForm) {
     uint64_t r1, r2;
     const uint64_t q1 = soft::PortableWide::Div128By64(hi, lo, d, &r1);
     const uint64_t q2 = soft::DefaultWide::Div128By64(hi, lo, d, &r2);
-    ++compared;
-    if (q1 != q2 || r1 != r2) {
-      if (mismatches < testing::ReportedMismatches) {
-        ADD_FAILURE() << std::hex << hi << ":" << lo << " / " << d << ": portable " << q1 << " r "
-                      << r1 << ", default " << q2 << " r " << r2;
-      }
-      ++mismatches;
-    }
+    log.Check(q1 == q2 && r1 == r2, [&] {
+      return Hex64(hi) + ":" + Hex64(lo) + " / " + Hex64(d) + ": portable " + Hex64(q1) + " r " +
+             Hex64(r1) + ", default " + Hex64(q2) + " r " + Hex64(r2);
+    });
   }
   std::printf("[ %s vs %s ] %d compared, %d mismatches\n", soft::PortableWide::Name,
-              soft::DefaultWide::Name, compared, mismatches);
-  EXPECT_EQ(mismatches, 0);
+              soft::DefaultWide::Name, log.Compared(), log.Count());
+  log.ExpectNone("the 128-bit steps");
 }
 
 #ifdef CURVES_HAVE_MPFR
@@ -419,10 +425,12 @@ struct MpfrBackend {
 
  private:
   static Extended ToExtended(Raw a) {
-    return testing::Bits((a.signExponent & 0x8000) != 0, a.signExponent & 0x7FFF, a.significand);
+    return testing::Bits((a.signExponent & Extended::SignMask) != 0,
+                         a.signExponent & Extended::ExponentMask, a.significand);
   }
   static Raw FromExtended(Extended e) {
-    return {e.Significand(), static_cast<uint16_t>((e.SignBit() ? 0x8000 : 0) | e.BiasedExponent())};
+    return {e.Significand(), static_cast<uint16_t>((e.SignBit() ? Extended::SignMask : 0) |
+                                                   e.BiasedExponent())};
   }
   // -1, 0, 1, or 2 when unordered.
   static int Compare(Raw a, Raw b) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "runtime/Compiler.h"
 #include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
@@ -27,27 +28,27 @@ Extended ExtendedSink;
 
 Extended Load(const volatile double& raw) { return Extended(raw); }
 
-[[gnu::noinline]] void FailingCheckIo() {
+CURVES_NOINLINE void FailingCheckIo() {
   CheckIo();
   IntSink = 0;
 }
-[[gnu::noinline]] void FailingGuardedAdd() {
+CURVES_NOINLINE void FailingGuardedAdd() {
   IntSink = GuardedAdd32(LargestInt, 1);
   IntSink = 0;
 }
-[[gnu::noinline]] void FailingDivision() {
+CURVES_NOINLINE void FailingDivision() {
   ExtendedSink = Load(One) / Load(ZeroRaw);
   IntSink = 0;
 }
-[[gnu::noinline]] void FailingUnorderedComparison() {
+CURVES_NOINLINE void FailingUnorderedComparison() {
   BoolSink = Load(NaNRaw) < Load(One);
   IntSink = 0;
 }
-[[gnu::noinline]] void FailingStore() {
+CURVES_NOINLINE void FailingStore() {
   RealSink = NarrowToReal64(Load(One) * Extended(1e300) * Extended(1e300));
   IntSink = 0;
 }
-[[gnu::noinline]] void FailingRounding() {
+CURVES_NOINLINE void FailingRounding() {
   Int64Sink = RoundToInt64(Load(One) * Extended(1e19));
   IntSink = 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Module.h"
+#include "runtime/Compiler.h"
 
 namespace curves {
 namespace {
@@ -25,7 +26,7 @@ std::string ExecutableFileName() {
   return full.substr(full.rfind(platform::PathSeparator()) + 1);
 }
 
-[[gnu::noinline]] const void* AnAddressInThisProgram() { return CURVES_CALLER_ADDRESS(); }
+CURVES_NOINLINE const void* AnAddressInThisProgram() { return CURVES_CALLER_ADDRESS(); }
 
 TEST(FailureReport, NamesKindModuleAndOffsetThenTheMessage) {
   const void* address = AnAddressInThisProgram();

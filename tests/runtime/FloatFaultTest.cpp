@@ -13,10 +13,11 @@ namespace {
 using testing::Fault;
 using testing::IntegerBit;
 using testing::Outcome;
+using testing::SpecialExponent;
 
 using testing::Bits;
 
-const Extended Inf = Bits(false, 0x7FFF, IntegerBit);
+const Extended Inf = Bits(false, SpecialExponent, IntegerBit);
 const Extended Zero = 0.0;
 const Extended NegZero = -Zero;
 const Extended Max = Bits(false, testing::MaxFiniteExponent, ~uint64_t{0});
@@ -24,7 +25,7 @@ const Extended HalfUlpOfMax = Bits(false, testing::MaxFiniteExponent - 64, Integ
 const Extended BelowHalfUlpOfMax = Bits(false, testing::MaxFiniteExponent - 65, ~uint64_t{0});
 const Extended SmallestNormal = Bits(false, 1, IntegerBit);
 const Extended Smallest = Bits(false, 0, 1);
-const Extended NaN = Bits(true, 0x7FFF, 0xC000000000000000);
+const Extended NaN = Bits(true, SpecialExponent, 0xC000000000000000);
 
 struct FaultCase {
   const char* what;

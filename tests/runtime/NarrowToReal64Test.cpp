@@ -17,6 +17,7 @@ namespace curves {
 namespace {
 
 using testing::IntegerBit;
+using testing::SpecialExponent;
 
 using testing::Bits;
 
@@ -44,26 +45,26 @@ TEST(NarrowToReal64Test, RangeEndsInfinitiesAndSubnormals) {
       {"2^1024", Bits(false, PowerOfTwo(1024), IntegerBit), true, 0},
       {"the extended real nearest 10^309", Bits(false, 0x4401, 0xB201833B35D63F73), true, 0},
       {"the largest extended real", Bits(true, testing::MaxFiniteExponent, ~uint64_t{0}), true, 0},
-      {"+inf passes", Bits(false, 0x7FFF, IntegerBit), false, INFINITY},
-      {"-inf passes", Bits(true, 0x7FFF, IntegerBit), false, -INFINITY},
+      {"+inf passes", Bits(false, SpecialExponent, IntegerBit), false, INFINITY},
+      {"-inf passes", Bits(true, SpecialExponent, IntegerBit), false, -INFINITY},
       {"the extended real nearest 10^-310: subnormal", Bits(false, 0x3BF9, 0x93445B8731587EA3),
        false, 1e-310},
       {"the extended real nearest 10^-400: zero", Bits(false, 0x3ACE, 0x95FE7E07C91EFAFA), false,
        0.0},
       {"its negative: -0", Bits(true, 0x3ACE, 0x95FE7E07C91EFAFA), false, -0.0},
-      {"2^-1075, half the smallest subnormal: the tie goes to 0", Bits(false, PowerOfTwo(-1075),
-       IntegerBit), false, 0.0},
+      {"2^-1075, half the smallest subnormal: the tie goes to 0",
+       Bits(false, PowerOfTwo(-1075), IntegerBit), false, 0.0},
       {"just above 2^-1075: the smallest subnormal", Bits(false, PowerOfTwo(-1075), IntegerBit | 1),
        false, DBL_TRUE_MIN},
-      {"3 * 2^-1075: the tie goes to the even 2^-1073", Bits(false, PowerOfTwo(-1074),
-       0xC000000000000000), false, 2 * DBL_TRUE_MIN},
+      {"3 * 2^-1075: the tie goes to the even 2^-1073",
+       Bits(false, PowerOfTwo(-1074), 0xC000000000000000), false, 2 * DBL_TRUE_MIN},
       {"2^-1022 - 2^-1075: the tie goes up to the smallest normal",
        Bits(false, PowerOfTwo(-1023), 0xFFFFFFFFFFFFF800), false, DBL_MIN},
       {"an extended subnormal: zero", Bits(false, 0, 0x7FFFFFFFFFFFFFFF), false, 0.0},
       {"1 + 2^-53: the tie goes to 1", Bits(false, PowerOfTwo(0), IntegerBit | 1u << 10), false,
        1.0},
-      {"1 + 3 * 2^-53: the tie goes to 1 + 2^-51", Bits(false, PowerOfTwo(0),
-       IntegerBit | 3u << 10), false, 1.0 + 0x1p-51},
+      {"1 + 3 * 2^-53: the tie goes to 1 + 2^-51",
+       Bits(false, PowerOfTwo(0), IntegerBit | 3u << 10), false, 1.0 + 0x1p-51},
   };
   for (const NarrowCase& c : cases) {
     const auto outcome = testing::Run([&] { return NarrowToReal64(testing::Opaque(c.value)); });
@@ -157,7 +158,7 @@ Extended RandomValue(testing::RandomExtended& random) {
 TEST(NarrowToReal64Test, AgreesWithTheOracleBitForBit) {
   const uint64_t seed = 0x5EED'0064;
   testing::RandomExtended random(seed);
-  int mismatches = 0;
+  testing::MismatchLog log;
   for (int i = 0; i < testing::RandomCases; ++i) {
     Extended value = RandomValue(random);
     Narrowed expected = OracleNarrow(value);
@@ -165,12 +166,12 @@ TEST(NarrowToReal64Test, AgreesWithTheOracleBitForBit) {
     const Narrowed got{outcome.fault == testing::Fault::Overflow, outcome.value};
     bool agrees = got.overflows == expected.overflows &&
                   (got.overflows || BitsOf(got.value) == BitsOf(expected.value));
-    if (!agrees && ++mismatches <= testing::ReportedMismatches) {
-      ADD_FAILURE() << ::testing::PrintToString(value) << ": got " << Show(got) << ", expected "
-                    << Show(expected);
-    }
+    log.Check(agrees, [&] {
+      return ::testing::PrintToString(value) + ": got " + Show(got) + ", expected " +
+             Show(expected);
+    });
   }
-  EXPECT_EQ(mismatches, 0) << "of " << testing::RandomCases << ", seed " << seed;
+  log.ExpectNone("seed " + std::to_string(seed));
 }
 
 #else

@@ -11,6 +11,7 @@
 namespace curves {
 namespace {
 
+using testing::ExponentOfOne;
 using testing::IntegerBit;
 using testing::Opaque;
 
@@ -59,14 +60,14 @@ struct Probe {
 
 Probe RunProbe() {
   const Extended one = Opaque(1.0);
-  const Extended aboveHalfUlp = Opaque(Bits(false, 0x3FFF - 64, IntegerBit | 1));
-  return {{one + Opaque(Bits(false, 0x3FFF - 60, IntegerBit)), one + aboveHalfUlp,
+  const Extended aboveHalfUlp = Opaque(Bits(false, ExponentOfOne - 64, IntegerBit | 1));
+  return {{one + Opaque(Bits(false, ExponentOfOne - 60, IntegerBit)), one + aboveHalfUlp,
            -one - aboveHalfUlp}};
 }
 
-const Probe DefaultProbe = {{Bits(false, 0x3FFF, IntegerBit | 8),
-                             Bits(false, 0x3FFF, IntegerBit | 1),
-                             Bits(true, 0x3FFF, IntegerBit | 1)}};
+const Probe DefaultProbe = {{Bits(false, ExponentOfOne, IntegerBit | 8),
+                             Bits(false, ExponentOfOne, IntegerBit | 1),
+                             Bits(true, ExponentOfOne, IntegerBit | 1)}};
 
 TEST(NumericEnvironmentTest, InitRestoresPrecisionAndRoundingAfterAnyOtherSetting) {
   RestoreEnvironment restore;

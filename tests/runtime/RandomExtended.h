@@ -13,6 +13,7 @@
 #include "runtime/Extended.h"
 #include "support/ExtendedBits.h"
 #include "support/ExtendedPrint.h"
+#include "support/MismatchLog.h"
 
 namespace curves::testing {
 
@@ -23,22 +24,6 @@ inline constexpr int RandomCases = 20'000'000;
 #else
 inline constexpr int RandomCases = 300'000;
 #endif
-
-// Mismatches reported in full before the rest are only counted.
-inline constexpr int ReportedMismatches = 10;
-
-// Counts disagreements and reports the first few in full.
-class MismatchLog {
- public:
-  void Add(const std::string& text) {
-    if (count_ < ReportedMismatches) ADD_FAILURE() << text;
-    ++count_;
-  }
-  int Count() const { return count_; }
-
- private:
-  int count_ = 0;
-};
 
 class RandomExtended {
  public:

@@ -14,6 +14,7 @@ namespace curves {
 namespace {
 
 using testing::IntegerBit;
+using testing::SpecialExponent;
 
 using testing::Bits;
 
@@ -36,9 +37,15 @@ struct RoundCase {
 
 TEST(RoundToInt64Test, TiesGoToEvenAndTheRangeIsTestedAfterRounding) {
   const RoundCase cases[] = {
-      {"0.5", 0.5, false, 0},   {"1.5", 1.5, false, 2},   {"2.5", 2.5, false, 2},
-      {"3.5", 3.5, false, 4},   {"-0.5", -0.5, false, 0}, {"-1.5", -1.5, false, -2},
-      {"-2.5", -2.5, false, -2}, {"0", 0.0, false, 0},    {"-0", -0.0, false, 0},
+      {"0.5", 0.5, false, 0},
+      {"1.5", 1.5, false, 2},
+      {"2.5", 2.5, false, 2},
+      {"3.5", 3.5, false, 4},
+      {"-0.5", -0.5, false, 0},
+      {"-1.5", -1.5, false, -2},
+      {"-2.5", -2.5, false, -2},
+      {"0", 0.0, false, 0},
+      {"-0", -0.0, false, 0},
       {"largest below 0.5", Bits(false, PowerOfTwo(-2), ~uint64_t{0}), false, 0},
       {"just above 0.5", Bits(false, PowerOfTwo(-1), IntegerBit | 1), false, 1},
       {"just above -2.5", Bits(true, PowerOfTwo(1), 0xA000000000000000 - 1), false, -2},
@@ -63,9 +70,9 @@ TEST(RoundToInt64Test, TiesGoToEvenAndTheRangeIsTestedAfterRounding) {
       {"-10^19", -1e19, true, 0},
       {"2^64", Bits(false, PowerOfTwo(64), IntegerBit), true, 0},
       {"the largest extended real", Bits(true, testing::MaxFiniteExponent, ~uint64_t{0}), true, 0},
-      {"+inf", Bits(false, 0x7FFF, IntegerBit), true, 0},
-      {"-inf", Bits(true, 0x7FFF, IntegerBit), true, 0},
-      {"NaN", Bits(true, 0x7FFF, 0xC000000000000000), true, 0},
+      {"+inf", Bits(false, SpecialExponent, IntegerBit), true, 0},
+      {"-inf", Bits(true, SpecialExponent, IntegerBit), true, 0},
+      {"NaN", Bits(true, SpecialExponent, 0xC000000000000000), true, 0},
   };
   for (const RoundCase& c : cases) {
     const auto outcome = testing::Run([&] { return RoundToInt64(testing::Opaque(c.value)); });
@@ -112,7 +119,7 @@ TEST(RoundToInt64Test, AgreesWithTheOracle) {
   testing::RandomExtended random(seed);
   MpfrRange range(testing::ExtendedFormat);
   MpNumber exact(64), rounded(128);
-  int mismatches = 0;
+  testing::MismatchLog log;
   for (int i = 0; i < testing::RandomCases; ++i) {
     Extended value = RandomValue(random);
     testing::SetFromExtended(exact, value);
@@ -122,14 +129,13 @@ TEST(RoundToInt64Test, AgreesWithTheOracle) {
     const auto outcome = testing::Run([&] { return RoundToInt64(value); });
     const bool invalid = outcome.fault == testing::Fault::InvalidOp;
     const int64_t got = outcome.value;
-    if ((invalid != expectInvalid || got != expected) &&
-        ++mismatches <= testing::ReportedMismatches) {
-      ADD_FAILURE() << ::testing::PrintToString(value) << ": got "
-                    << (invalid ? "EInvalidOp" : std::to_string(got)) << ", expected "
-                    << (expectInvalid ? "EInvalidOp" : std::to_string(expected));
-    }
+    log.Check(invalid == expectInvalid && got == expected, [&] {
+      return ::testing::PrintToString(value) + ": got " +
+             (invalid ? "EInvalidOp" : std::to_string(got)) + ", expected " +
+             (expectInvalid ? "EInvalidOp" : std::to_string(expected));
+    });
   }
-  EXPECT_EQ(mismatches, 0) << "of " << testing::RandomCases << ", seed " << seed;
+  log.ExpectNone("seed " + std::to_string(seed));
 }
 
 #else

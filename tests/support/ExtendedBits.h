@@ -8,9 +8,10 @@
 
 namespace curves::testing {
 
-inline constexpr uint16_t MaxFiniteExponent = 0x7FFE;
-inline constexpr uint16_t ExponentOfOne = 0x3FFF;
-inline constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+inline constexpr uint16_t SpecialExponent = Extended::SpecialExponent;  // infinities, NaNs
+inline constexpr uint16_t MaxFiniteExponent = SpecialExponent - 1;
+inline constexpr uint16_t ExponentOfOne = Extended::ExponentBias;
+inline constexpr uint64_t IntegerBit = Extended::IntegerBit;
 
 // sign: 1 bit; exponent: biased, 15 bits; significand: 64 bits with the explicit integer bit.
 inline Extended Bits(bool sign, uint16_t exponent, uint64_t significand) {

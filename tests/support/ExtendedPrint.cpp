@@ -22,7 +22,8 @@ long double ToLongDouble(Extended value) {
     magnitude = __builtin_infl();
   } else {
     const int e = value.BiasedExponent() == 0 ? 1 : value.BiasedExponent();
-    magnitude = std::ldexp(static_cast<long double>(value.Significand()), e - 16383 - 63);
+    magnitude =
+        std::ldexp(static_cast<long double>(value.Significand()), e - Extended::ExponentBias - 63);
   }
   return negative ? -magnitude : magnitude;
 }

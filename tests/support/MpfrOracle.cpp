@@ -6,9 +6,7 @@ namespace curves::testing {
 
 namespace {
 
-constexpr long ExponentBias = 16383;
-constexpr uint16_t MaxBiasedExponent = 0x7FFF;  // infinities and NaNs
-constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+constexpr long ExponentBias = Extended::ExponentBias;
 
 }  // namespace
 
@@ -41,9 +39,11 @@ void SetFromExtended(mpfr_ptr out, Extended value) {
 }
 
 Extended ToExtended(mpfr_srcptr value) {
-  if (mpfr_nan_p(value)) return Extended::FromFields(true, MaxBiasedExponent, 0xC000000000000000);
+  if (mpfr_nan_p(value))
+    return Extended::FromFields(true, Extended::SpecialExponent, 0xC000000000000000);
   const bool negative = mpfr_signbit(value) != 0;
-  if (mpfr_inf_p(value)) return Extended::FromFields(negative, MaxBiasedExponent, IntegerBit);
+  if (mpfr_inf_p(value))
+    return Extended::FromFields(negative, Extended::SpecialExponent, Extended::IntegerBit);
   if (mpfr_zero_p(value)) return Extended::FromFields(negative, 0, 0);
   // |value| lies in [2^e, 2^(e+1)); a value below the normal range keeps the exponent field 0
   // and the scale of the smallest normal.

@@ -18,9 +18,9 @@ constexpr int RoundingDigit = 16;  // D16; D17 and D18 are never looked at
 constexpr int64_t TenTo17 = 100'000'000'000'000'000;
 constexpr int64_t TenTo18 = 1'000'000'000'000'000'000;
 
-constexpr uint16_t SpecialExponentField = 0x7FFF;
-constexpr int32_t ExponentBias = 16383;
-constexpr uint64_t IntegerBit = 0x8000'0000'0000'0000u;
+constexpr uint16_t SpecialExponentField = Extended::SpecialExponent;
+constexpr int32_t ExponentBias = Extended::ExponentBias;
+constexpr uint64_t IntegerBit = Extended::IntegerBit;
 
 char DigitChar(int digit) { return static_cast<char>('0' + digit); }
 

@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "support/FakeInput.h"
 #include "number/ParseNumber.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
 #include "support/ExtendedPrint.h"
+#include "support/FakeInput.h"
+#include "support/MismatchLog.h"
 
 namespace curves {
 namespace {
@@ -191,8 +192,8 @@ TEST_F(TextReaderTest, TokensReadTheSameAtEveryOffsetOfTheBlock) {
   };
   std::string body;
   for (const auto& line : lines) body += std::string(line[0]) + "  " + line[1] + "\r\n";
-  int failures = 0;
-  for (int shift = 0; shift < TextFile::BufferCapacity && failures < 5; ++shift) {
+  testing::MismatchLog log;
+  for (int shift = 0; shift < TextFile::BufferCapacity && !log.Full(); ++shift) {
     LastIoCode = 0;
     Open(std::string(static_cast<std::size_t>(shift), ' ') + body);
     for (const auto& line : lines) {
@@ -202,10 +203,10 @@ TEST_F(TextReaderTest, TokensReadTheSameAtEveryOffsetOfTheBlock) {
         const RealParse parsed = ParseReal(text, static_cast<int32_t>(std::string(text).size()));
         const int32_t code = parsed.errorPosition != 0 ? 106 : 0;
         const Extended expected = parsed.errorPosition != 0 ? Extended(0) : parsed.value;
-        if ((LastIoCode != code || !read.SameBits(expected)) && ++failures <= 5) {
-          ADD_FAILURE() << "shift " << shift << ", token " << text << ": code " << LastIoCode
-                        << ", value " << ::testing::PrintToString(read);
-        }
+        log.Check(LastIoCode == code && read.SameBits(expected), [&] {
+          return "shift " + std::to_string(shift) + ", token " + text + ": code " +
+                 std::to_string(LastIoCode) + ", value " + ::testing::PrintToString(read);
+        });
       }
       ReadLine(file);
     }

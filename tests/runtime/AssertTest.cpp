@@ -1,0 +1,42 @@
+#include "runtime/Assert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "runtime/ExtendedSoftWide.h"
+
+namespace curves {
+namespace {
+
+bool Count(int& evaluations) {
+  ++evaluations;
+  return true;
+}
+
+// Checked builds evaluate the condition once; the others never do, so a condition costs nothing
+// there.
+TEST(AssertTest, ConditionIsEvaluatedOnlyWhereChecksAreOn) {
+  int evaluations = 0;
+  CURVES_ASSERT(Count(evaluations));
+  EXPECT_EQ(evaluations, CURVES_ASSERTIONS ? 1 : 0);
+}
+
+#if CURVES_ASSERTIONS
+TEST(AssertTest, FailedConditionAbortsNamingItsPlace) {
+  EXPECT_DEATH(CURVES_ASSERT(2 + 2 == 5), "AssertTest.cpp:[0-9]+: assertion failed: 2 \\+ 2 == 5");
+}
+
+// A stated precondition of the software backend is checked: a quotient that would not fit in
+// 64 bits (hi >= d) is refused in both forms of the 128-bit steps.
+TEST(AssertTest, WideDivisionRefusesAQuotientOfMoreThan64Bits) {
+  uint64_t remainder = 0;
+  EXPECT_DEATH(soft::PortableWide::Div128By64(7, 0, 7, &remainder), "hi < d");
+#if defined(__SIZEOF_INT128__)
+  EXPECT_DEATH(soft::Int128Wide::Div128By64(8, 0, 7, &remainder), "hi < d");
+#endif
+}
+#endif
+
+}  // namespace
+}  // namespace curves
