@@ -13,14 +13,16 @@
 cmake_minimum_required(VERSION 3.25)
 
 # The floor order, lowest first; folders in one entry stand side by side and may not include
-# each other. MAIN is the files at the top of src/.
+# each other. MAIN is the files at the top of src/; the companion programs stand on the run's
+# floor, the web module over the checker whose findings it gives.
 set(floors
   "platform"
   "runtime"
   "number"
   "text grid"
   "run"
-  "check MAIN")
+  "check replay"
+  "web MAIN")
 
 # Headers of an operating system's interface; only platform/ may include them. A name ending
 # in / stands for every header below it.
