@@ -198,7 +198,7 @@ class FileWalk {
   // An entry whose y stands on a later line than its x: its line is one number short, and
   // every later entry of the file is read one number early.
   void NoteShortEntry(const std::string& entry, const Event& x, const Event& y) {
-    if (shortEntry_.placed || x.code != 0 || (y.code != 0 && y.code != IoCode::EndOfData)) return;
+    if (shortEntry_.placed || x.code != 0 || (y.code != 0 && y.code != IoCode::ReadPastEnd)) return;
     if (y.place.line <= x.place.line) return;
     std::string text = entry + " has only one number on its line: ";
     text += y.code == 0 ? "its y is read from line " + std::to_string(y.place.line) +
