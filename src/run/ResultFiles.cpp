@@ -164,7 +164,7 @@ void WriteGridIndexTable(TextFile& file, RunData& store) {
 
   for (int32_t i = 1; i <= store.PointCount; ++i) {
     if (!InGridRange(store.Grid, store.SampleX[i])) continue;
-    store.GridIndex[i] = NearestGridIndex(store.Grid, store.SampleX[i]);
+    store.GridIndex[i] = NearestGridIndex(store.Grid, store.SampleX[i], store.ScanIndex[i]);
     WriteIndexRow(file, store.GridIndex[i], store.Level[i]);
     CheckIo();
   }
