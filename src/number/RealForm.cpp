@@ -16,6 +16,9 @@ constexpr int64_t TenTo17 = 100'000'000'000'000'000;
 constexpr uint64_t TenTo15 = 1'000'000'000'000'000;
 constexpr uint64_t TenTo8 = 100'000'000;
 
+constexpr Extended::Raw One = Extended(1.0).ToRaw();
+constexpr Extended::Raw Sixteen = Extended(16.0).ToRaw();
+
 constexpr uint16_t SpecialExponentField = 0x7FFF;
 constexpr int32_t ExponentBias = 16383;
 constexpr uint64_t IntegerBit = 0x8000'0000'0000'0000u;
@@ -56,18 +59,24 @@ static_assert(EightDigits(90'099'009) == 0x3930'3039'3930'3039u);
 
 void PutWord(char* out, uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes); }
 
-// round(y) for an extended y in [10^17, 1.6 * 10^18], ties to even, from its
-// fields alone: y = S * 2^(E - 16446) with S the significand and E the exponent field, and
+// round(y) for an extended y in [10^17, 1.6 * 10^18], ties to even. The x87 unit's own
+// conversion under its rounding to nearest, one instruction on the value in its register,
+// where the fields would take it through memory (about 15 instructions a form); elsewhere from
+// the fields alone: y = S * 2^(E - 16446) with S the significand and E the exponent field, and
 // 2^56 < 10^17 <= y < 2^61 puts the shift 16446 - E in 3..7, so the integer part is S shifted
 // and the bits shifted out decide the rounding. The same integer as RoundToInt64 (whose range
 // test cannot fire here), without the two extended additions it rounds with.
 uint64_t RoundToInteger(Extended y) {
+#if CURVES_EXTENDED_X87
+  return static_cast<uint64_t>(Extended::Backend::ToInt64Nearest(y.ToRaw()));
+#else
   const int shift = 16446 - int{y.BiasedExponent()};
   const uint64_t significand = y.Significand();
   const uint64_t whole = significand >> shift;
   const uint64_t rest = significand & ((uint64_t{1} << shift) - 1);
   const uint64_t half = uint64_t{1} << (shift - 1);
   return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+#endif
 }
 
 // a = ScaleByPowerOfTen(a, -h): the call's P(u) step alone (inline) when |h| < 32, which is
@@ -111,6 +120,12 @@ void FormatReal(Extended value, char* out) {
       if (h == 0) break;
       k += h;
       a = ScaleDown(a, h);
+      // Nearly always the first pass lands in [1, 16), exponents 0..3: two comparisons in the
+      // registers tell, where the exponent would be read back through memory (the scaled a is
+      // never a NaN, so the unordered case needs no test).
+      if (!Extended::Backend::Less(a.ToRaw(), One) && Extended::Backend::Less(a.ToRaw(), Sixteen)) {
+        break;
+      }
     }
     // One rounding to extended by the multiplication, then one to an integer, ties to even.
     y = RoundToInteger(a * Extended::FromInt64(TenTo17));
