@@ -58,7 +58,7 @@ void WriteFormRow(TextFile& file, const RowForms& row, const char (&gap)[GapSize
   if (file.Mode == FileMode::Output && !file.HandEachLine) {
     unsigned char text[static_cast<std::size_t>(Length)];
     put(text);
-    WriteText(file, reinterpret_cast<const char*>(text), Length);
+    WriteStraddlingText(file, reinterpret_cast<const char*>(text), Length);
     return;
   }
   WriteFormRowInPieces(file, row, gap, GapLength);
@@ -93,8 +93,15 @@ void WriteIndexRow(TextFile& file, int32_t index, int32_t level) {
     return;
   }
   if (file.Mode == FileMode::Output && !file.HandEachLine) {
+    // The longest row does not fit without filling the buffer; this one may.
     char text[LongestRow];
-    WriteText(file, text, PutIndexRow(text, index, level));
+    const int32_t length = PutIndexRow(text, index, level);
+    if (unsigned char* out = LineRoom(file, length)) {
+      std::memcpy(out, text, static_cast<std::size_t>(length));
+      file.Position += length;
+      return;
+    }
+    WriteStraddlingText(file, text, length);
     return;
   }
   WriteIndexRowInPieces(file, index, level);
