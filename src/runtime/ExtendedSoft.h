@@ -58,6 +58,8 @@ struct SoftBackendOf {
     return Exponent(a) == MaxExponent && a.significand == IntegerBit;
   }
   static constexpr bool IsFinite(Raw a) { return Exponent(a) != MaxExponent; }
+  // The test after each operation: the exponent field alone.
+  static constexpr bool ResultIsFinite(Raw a) { return IsFinite(a); }
   static constexpr bool IsZero(Raw a) { return a.significand == 0 && Exponent(a) != MaxExponent; }
 
   static constexpr Raw Zero(bool sign) { return {0, SignField(sign)}; }

@@ -53,6 +53,14 @@ struct X87Backend {
   static bool IsNaN(Raw a) { return __builtin_isnan(a); }
   static bool IsInf(Raw a) { return __builtin_isinf(a); }
   static bool IsFinite(Raw a) { return __builtin_isfinite(a); }
+  // The test after each operation: x - x is a NaN exactly when x is infinite or a NaN, and
+  // is exact (+0) otherwise. A subtraction and a comparison of the register with itself, where
+  // the magnitude test loads a constant from memory (about 2 instructions an operation fewer).
+  // It may set the unit's invalid flag, which nothing reads.
+  static bool ResultIsFinite(Raw a) {
+    const Raw difference = a - a;
+    return difference == difference;
+  }
 
   // Bytes 0..7 hold the significand, bytes 8..9 the sign and the biased exponent.
   static uint64_t Significand(Raw a) {
