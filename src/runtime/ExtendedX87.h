@@ -23,7 +23,13 @@ struct X87Backend {
   static Raw Sub(Raw a, Raw b) { return a - b; }
   static Raw Mul(Raw a, Raw b) { return a * b; }
   static Raw Div(Raw a, Raw b) { return a / b; }
-  static Raw Sqrt(Raw a) { return __builtin_sqrtl(a); }
+  // The unit's own square root, one rounding; written out, as the compiler's would call the
+  // math library for a negative operand (to set errno), and so load it at every start-up.
+  static Raw Sqrt(Raw a) {
+    Raw root;
+    asm("fsqrt" : "=t"(root) : "0"(a));
+    return root;
+  }
 
   // The store rounds once, from the 64-bit significand to 53, to nearest.
   static double ToReal64(Raw a) { return static_cast<double>(a); }
