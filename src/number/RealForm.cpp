@@ -59,6 +59,25 @@ static_assert(EightDigits(90'099'009) == 0x3930'3039'3930'3039u);
 
 void PutWord(char* out, uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes); }
 
+// "E", the sign and four digits of each exponent from -99 to 99, in the low 6 bytes of a word.
+constexpr int32_t ShortExponent = 99;
+constexpr std::size_t ExponentTextWidth = 6;
+constexpr std::array<uint64_t, 2 * ShortExponent + 1> ShortExponentTexts = [] {
+  std::array<uint64_t, 2 * ShortExponent + 1> texts{};
+  for (int32_t e = -ShortExponent; e <= ShortExponent; ++e) {
+    const int32_t n = e < 0 ? -e : e;
+    const char text[ExponentTextWidth] = {'E', e < 0 ? '-' : '+', '0', '0',
+                                          static_cast<char>('0' + n / 10),
+                                          static_cast<char>('0' + n % 10)};
+    uint64_t word = 0;
+    for (std::size_t i = 0; i < ExponentTextWidth; ++i) {
+      word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    }
+    texts[static_cast<std::size_t>(e + ShortExponent)] = word;
+  }
+  return texts;
+}();
+
 // round(y) for an extended y in [10^17, 1.6 * 10^18], ties to even. The x87 unit's own
 // conversion under its rounding to nearest, one instruction on the value in its register,
 // where the fields would take it through memory (about 15 instructions a form); elsewhere from
@@ -155,9 +174,16 @@ void FormatReal(Extended value, char* out) {
   out[2] = '.';
   PutWord(out + 3, highDigits >> 16);
   PutWord(out + 9, EightDigits(low));
+  // The exponent part of nearly every value from one table entry (about 13 instructions a
+  // form fewer than its pieces); |exponent| is at most 4951 (the smallest subnormal), so four
+  // digits always suffice.
+  if (exponent >= -ShortExponent && exponent <= ShortExponent) {
+    std::memcpy(out + 17, &ShortExponentTexts[static_cast<std::size_t>(exponent + ShortExponent)],
+                ExponentTextWidth);
+    return;
+  }
   out[17] = 'E';
   out[18] = exponent < 0 ? '-' : '+';
-  // |exponent| is at most 4951 (the smallest subnormal), so four digits always suffice.
   PutFour(out + 19, static_cast<uint32_t>(exponent < 0 ? -exponent : exponent));
 }
 
