@@ -1,9 +1,12 @@
 // Runs two commands in turn, each as a whole process in a directory of its own, and prints the
 // median wall and CPU time of each and the medians of the ratios A/B taken pair by pair, so a
 // drift in the machine's speed touches both sides of a ratio alike. The order within a pair
-// alternates (A B, then B A). A command that fails ends the measurement.
-// Usage: curves_paired_runs PAIRS DIR_A DIR_B -- PROGRAM_A [ARG...] -- PROGRAM_B [ARG...]
+// alternates (A B, then B A). A command that fails ends the measurement; with --failing, both
+// are expected to end with a nonzero exit status (a run that fails at once), and one that
+// exits with 0 or ends by a signal ends it.
+// Usage: curves_paired_runs [--failing] PAIRS DIR_A DIR_B -- PROGRAM_A [ARG...] -- PROGRAM_B [ARG...]
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +24,7 @@ namespace {
 struct Command {
   std::string directory;
   std::vector<char*> argv;  // null-terminated
+  bool failing;             // expected to exit with a nonzero status
 };
 
 struct Times {
@@ -36,6 +40,9 @@ Times RunOnce(const Command& command) {
     std::exit(1);
   }
   if (child == 0) {
+    // What either prints (a failure report, a usage line) is not wanted.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(126);
     if (chdir(command.directory.c_str()) != 0) _exit(126);
     execv(command.argv[0], command.argv.data());
     _exit(127);
@@ -47,7 +54,9 @@ Times RunOnce(const Command& command) {
     std::exit(1);
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  // 126 and 127 are this program's own: the child could not be set up or started.
+  const bool started = WIFEXITED(status) && WEXITSTATUS(status) != 126 && WEXITSTATUS(status) != 127;
+  if (!started || (WEXITSTATUS(status) != 0) != command.failing) {
     std::fprintf(stderr, "%s failed (status %d) in %s\n", command.argv[0], status,
                  command.directory.c_str());
     std::exit(1);
@@ -74,15 +83,20 @@ void PrintRow(const char* name, const std::vector<double>& a, const std::vector<
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool failing = argc > 1 && std::strcmp(argv[1], "--failing") == 0;
+  if (failing) {
+    --argc;
+    ++argv;
+  }
   if (argc < 7 || std::strcmp(argv[4], "--") != 0) {
     std::fprintf(stderr,
-                 "usage: curves_paired_runs PAIRS DIR_A DIR_B -- PROGRAM_A [ARG...] -- "
+                 "usage: curves_paired_runs [--failing] PAIRS DIR_A DIR_B -- PROGRAM_A [ARG...] -- "
                  "PROGRAM_B [ARG...]\n");
     return 2;
   }
   const int pairs = std::atoi(argv[1]);
-  Command a{argv[2], {}};
-  Command b{argv[3], {}};
+  Command a{argv[2], {}, failing};
+  Command b{argv[3], {}, failing};
   int i = 5;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) a.argv.push_back(argv[i]);
   for (++i; i < argc; ++i) b.argv.push_back(argv[i]);

@@ -25,15 +25,20 @@ bool InGridRange(const ReferenceGrid& grid, double x) {
   return ex >= grid.GridX[1] && !(ex > grid.GridX[GridSize]);
 }
 
-double InterpolateReference(const ReferenceGrid& grid, double x) {
+double InterpolateReference(const ReferenceGrid& grid, double x, int32_t& scanIndex) {
   const GridColumn& gx = grid.GridX;
   const GridColumn& gy = grid.GridY;
   Extended ex = x;
+  scanIndex = 0;
   if (!(ex >= gx[1])) return 0.0;
   if (ex > gx[GridSize]) return 0.0;
-  if (ex == gx[1]) return gy[1];
+  if (ex == gx[1]) {
+    scanIndex = 1;  // GridX[1] is not below x
+    return gy[1];
+  }
   if (ex == gx[GridSize]) return gy[GridSize];
   int32_t j = UpwardScan(grid, x);
+  scanIndex = j;
   Extended dy = Extended(gy[j]) - gy[j - 1];
   Extended dx = Extended(gx[j]) - gx[j - 1];
   Extended k = dy / dx;
@@ -43,16 +48,23 @@ double InterpolateReference(const ReferenceGrid& grid, double x) {
   return NarrowToReal64(value);
 }
 
-int32_t NearestGridIndex(const ReferenceGrid& grid, double x) {
+double InterpolateReference(const ReferenceGrid& grid, double x) {
+  int32_t scanIndex = 0;
+  return InterpolateReference(grid, x, scanIndex);
+}
+
+int32_t NearestGridIndex(const ReferenceGrid& grid, double x, int32_t scanIndex) {
   constexpr float Half = 0.5f;
   const GridColumn& gx = grid.GridX;
   Extended ex = x;
-  int32_t j = UpwardScan(grid, x);
+  int32_t j = scanIndex != 0 ? scanIndex : UpwardScan(grid, x);
   if (j >= 2) {
     Extended midpoint = (Extended(gx[j]) + gx[j - 1]) * Half;
     if (midpoint > ex) j = GuardedSub32(j, 1);
   }
   return j;
 }
+
+int32_t NearestGridIndex(const ReferenceGrid& grid, double x) { return NearestGridIndex(grid, x, 0); }
 
 }  // namespace curves

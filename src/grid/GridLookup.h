@@ -20,8 +20,16 @@ bool InGridRange(const ReferenceGrid& grid, double x);
 // InterpolateReference(grid, 2.5) is 25.
 double InterpolateReference(const ReferenceGrid& grid, double x);
 
+// The same value, and in `scanIndex` the index at which the upward scan stops for x where that
+// is known on the way (inside the range, but for x equal to GridX[1000]), else 0.
+double InterpolateReference(const ReferenceGrid& grid, double x, int32_t& scanIndex);
+
 // The index of the grid point nearest to x, for x inside the range; a tie at the midpoint goes
 // to the upper index. Example on the grid above: 2.5 gives 3, 2.4 gives 2.
 int32_t NearestGridIndex(const ReferenceGrid& grid, double x);
+
+// The same index, from the scan's index for this x that InterpolateReference gave (0: scan).
+// Saves the second search of a point that both lookups see (about 50 instructions a point).
+int32_t NearestGridIndex(const ReferenceGrid& grid, double x, int32_t scanIndex);
 
 }  // namespace curves

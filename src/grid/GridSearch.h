@@ -1,11 +1,13 @@
 #pragma once
-// The upward scan of the grid lookups in O(log n): the scan starts at j = 1 and moves up while
-// x > GridX[j] and j < 1000, so it stops at the first j in 1..999 with GridX[j] >= x, or at
-// 1000. With the running maximum M[j] = max(GridX[1..j]), some i <= j has GridX[i] >= x exactly
-// when M[j] >= x; and M never decreases, so the first such j is found by bisection over M.
-// This holds for any grid, ascending or not: ties, dips, descending runs, constants, infinities
-// and zeros of either sign (comparisons are exact and -0 == +0). NaN must not occur in the grid
-// or as a query.
+// The upward scan of the grid lookups, in about one comparison: the scan starts at j = 1 and
+// moves up while x > GridX[j] and j < 1000, so it stops at the first j in 1..999 with
+// GridX[j] >= x, or at 1000. With the running maximum M[j] = max(GridX[1..j]), some i <= j has
+// GridX[i] >= x exactly when M[j] >= x; and M never decreases, so the scan stops at the first j
+// with M[j] >= x (1000 when there is none; M[1000] >= x changes nothing there). Only the values
+// that M takes matter, each with the first j where it takes it: a search over those distinct
+// values, ascending strictly, gives the scan's index for any grid, ascending or not: ties,
+// dips, descending runs, constants, infinities and zeros of either sign (comparisons are exact
+// and -0 == +0). NaN must not occur in the grid or as a query.
 //
 // Works on plain arrays: `column` holds GridX[1..1000] as column[0..999], and indices given and
 // returned are 1-based, as the grid's are.
@@ -17,29 +19,57 @@ namespace curves {
 
 inline constexpr int32_t GridSearchSize = 1000;
 
-// Buckets of the index below: enough to leave one or two slots to each on an even grid.
-inline constexpr int32_t GridBucketCount = 1024;
-
-// M[1..1000] as maximum[0..999]; built once after the grid is read. With it an index that
-// narrows the bisection: the doubles mapped in order onto 64-bit keys (the zeros onto one),
-// the keys from M[1]'s to M[1000]'s cut into GridBucketCount buckets of 2^shift keys, and for
-// each bucket boundary b the first slot whose key lies at or above it. An x whose key falls
-// into bucket b finds its slot between the starts of b and b + 1: the slots before the one
-// lie below x, the slot at the other is not below it.
-struct RunningMaximum {
-  double maximum[GridSearchSize];
-  uint64_t lowestKey;   // of M[1]
-  uint64_t highestKey;  // of M[1000]
-  int32_t bucketShift;
-  int16_t bucketStart[GridBucketCount + 1];  // slots 0..999
+// One level of the index: the doubles mapped in order onto 64-bit keys (the zeros onto one),
+// the keys from the node's lowest value up cut into buckets of 2^shift keys, and for each
+// bucket the first distinct value whose key lies in it or above, and the node below it that
+// splits it further (none: 0). The keys are linear in the value within a binade and step by
+// binades across them, so the root spreads log-spaced grids and the nodes below spread the
+// buckets that an even or clustered grid crowds. All integer steps: the bucket of a value is
+// the same in the build and in every lookup, on every unit.
+struct GridIndexNode {
+  uint64_t lowestKey;
+  int32_t shift;
+  int32_t lastBucket;  // bucket count - 1
+  int32_t firstEntry;  // of the node's buckets in `entries`; lastBucket + 2 of them
 };
 
-// M[j] = max(GridX[1..j]) for j = 1..1000.
+// The root's buckets: about four per grid point, so that on an even grid over a binade or two
+// nearly every bucket holds one value at most and needs no node below.
+inline constexpr int32_t GridRootBuckets = 4096;
+// Room for the nodes below the root and their buckets: a node of c values has at most 4c + 1
+// entries, and the values of one depth sum to at most 1000. Where depth or room runs out a
+// bucket keeps its values and is bisected; the answer is the same.
+inline constexpr int32_t GridIndexNodes = 512;
+inline constexpr int32_t GridIndexEntries = GridRootBuckets + 1 + 16384;
+inline constexpr int32_t GridIndexDepth = 6;
+
+// A bucket's entry: the first slot of `distinct` in it (low 16 bits) and its node (high 16).
+using GridIndexEntry = uint32_t;
+
+struct RunningMaximum {
+  // The values of M[1..1000], each once, ascending strictly, and the first j of each;
+  // firstIndex[distinctCount] is 1000, where the scan stops when x is above them all.
+  double distinct[GridSearchSize];
+  int16_t firstIndex[GridSearchSize + 1];
+  int32_t distinctCount;
+  uint64_t highestKey;  // of distinct[distinctCount - 1]
+  int32_t nodeCount;    // node 0 is the root, its entries the first
+  int32_t entryCount;
+  GridIndexNode nodes[GridIndexNodes];
+  GridIndexEntry entries[GridIndexEntries];
+};
+
+// Takes M[j] = max(GridX[1..j]) for j = 1..1000 and builds the index over its values.
 void BuildRunningMaximum(std::span<const double, GridSearchSize> column, RunningMaximum& out);
 
 // The index at which the upward scan stops for x: the first j in 1..999 with M[j] >= x, else
 // 1000. Example: on GridX = 1, 2, ..., 1000, x = 2.5 gives 3, x = 2 gives 2, x = 0 gives 1 and
 // x = 5000 gives 1000; on GridX = 1, 5, 2, 6, ..., x = 3 gives 2.
 int32_t UpwardScanIndex(const RunningMaximum& running, double x);
+
+// The same index, and the work it took: `levels` the index nodes passed, `probes` the
+// comparisons of x with a grid value. For tests and the benchmark.
+int32_t UpwardScanIndexCounted(const RunningMaximum& running, double x, int32_t& levels,
+                               int32_t& probes);
 
 }  // namespace curves

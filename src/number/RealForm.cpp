@@ -17,6 +17,9 @@ constexpr int64_t TenTo17 = 100'000'000'000'000'000;
 constexpr uint64_t TenTo15 = 1'000'000'000'000'000;
 constexpr uint64_t TenTo8 = 100'000'000;
 
+constexpr Extended::Raw One = Extended(1.0).ToRaw();
+constexpr Extended::Raw Sixteen = Extended(16.0).ToRaw();
+
 constexpr uint16_t SpecialExponentField = Extended::SpecialExponent;
 constexpr int32_t ExponentBias = Extended::ExponentBias;
 constexpr uint64_t IntegerBit = Extended::IntegerBit;
@@ -57,12 +60,36 @@ static_assert(EightDigits(90'099'009) == 0x3930'3039'3930'3039u);
 
 void PutWord(char* out, uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes); }
 
-// round(y) for an extended y in [10^17, 1.6 * 10^18], ties to even, from its
-// fields alone: y = S * 2^(E - 16446) with S the significand and E the exponent field, and
+// "E", the sign and four digits of each exponent from -99 to 99, in the low 6 bytes of a word.
+constexpr int32_t ShortExponent = 99;
+constexpr std::size_t ExponentTextWidth = 6;
+constexpr std::array<uint64_t, 2 * ShortExponent + 1> ShortExponentTexts = [] {
+  std::array<uint64_t, 2 * ShortExponent + 1> texts{};
+  for (int32_t e = -ShortExponent; e <= ShortExponent; ++e) {
+    const int32_t n = e < 0 ? -e : e;
+    const char text[ExponentTextWidth] = {'E', e < 0 ? '-' : '+', '0', '0',
+                                          static_cast<char>('0' + n / 10),
+                                          static_cast<char>('0' + n % 10)};
+    uint64_t word = 0;
+    for (std::size_t i = 0; i < ExponentTextWidth; ++i) {
+      word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
+    }
+    texts[static_cast<std::size_t>(e + ShortExponent)] = word;
+  }
+  return texts;
+}();
+
+// round(y) for an extended y in [10^17, 1.6 * 10^18], ties to even. The x87 unit's own
+// conversion under its rounding to nearest, one instruction on the value in its register,
+// where the fields would take it through memory (about 15 instructions a form); elsewhere from
+// the fields alone: y = S * 2^(E - 16446) with S the significand and E the exponent field, and
 // 2^56 < 10^17 <= y < 2^61 puts the shift 16446 - E in 3..7, so the integer part is S shifted
 // and the bits shifted out decide the rounding. The same integer as RoundToInt64 (whose range
 // test cannot fire here), without the two extended additions it rounds with.
 uint64_t RoundToInteger(Extended y) {
+#if CURVES_EXTENDED_X87
+  return static_cast<uint64_t>(Extended::Backend::ToInt64Nearest(y.ToRaw()));
+#else
   const int shift = 16446 - int{y.BiasedExponent()};
   CURVES_ASSERT(shift >= 3 && shift <= 7);
   const uint64_t significand = y.Significand();
@@ -70,6 +97,7 @@ uint64_t RoundToInteger(Extended y) {
   const uint64_t rest = significand & ((uint64_t{1} << shift) - 1);
   const uint64_t half = uint64_t{1} << (shift - 1);
   return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+#endif
 }
 
 // a = ScaleByPowerOfTen(a, -h): the call's P(u) step alone (inline) when |h| < 32, which is
@@ -113,6 +141,12 @@ void FormatReal(Extended value, char* out) {
       if (h == 0) break;
       k += h;
       a = ScaleDown(a, h);
+      // Nearly always the first pass lands in [1, 16), exponents 0..3: two comparisons in the
+      // registers tell, where the exponent would be read back through memory (the scaled a is
+      // never a NaN, so the unordered case needs no test).
+      if (!Extended::Backend::Less(a.ToRaw(), One) && Extended::Backend::Less(a.ToRaw(), Sixteen)) {
+        break;
+      }
     }
     // One rounding to extended by the multiplication, then one to an integer, ties to even.
     y = RoundToInteger(a * Extended::FromInt64(TenTo17));
@@ -142,9 +176,16 @@ void FormatReal(Extended value, char* out) {
   out[2] = '.';
   PutWord(out + 3, highDigits >> 16);
   PutWord(out + 9, EightDigits(low));
+  // The exponent part of nearly every value from one table entry (about 13 instructions a
+  // form fewer than its pieces); |exponent| is at most 4951 (the smallest subnormal), so four
+  // digits always suffice.
+  if (exponent >= -ShortExponent && exponent <= ShortExponent) {
+    std::memcpy(out + 17, &ShortExponentTexts[static_cast<std::size_t>(exponent + ShortExponent)],
+                ExponentTextWidth);
+    return;
+  }
   out[17] = 'E';
   out[18] = exponent < 0 ? '-' : '+';
-  // |exponent| is at most 4951 (the smallest subnormal), so four digits always suffice.
   PutFour(out + 19, static_cast<uint32_t>(exponent < 0 ? -exponent : exponent));
 }
 

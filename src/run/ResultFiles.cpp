@@ -20,8 +20,39 @@ constexpr char ColumnGap[] = "  ";
 constexpr int32_t ColumnGapLength = 2;
 constexpr char Comma[] = ",";
 
+// One row of a table: straight into the buffer when even the longest row of its kind fits
+// there without filling it (most rows: the bytes and hand-overs of the writes one by one,
+// without them); on a file that does not hand each line over, as one text otherwise, which
+// completes the block where it does not fit, as the pieces would; and by the writes one by one
+// on any other file. Only after a failed hand-over do the text and the pieces differ (the text
+// drops the rest of the row, the pieces would keep their later parts waiting), and the row's
+// check then ends the run, with those waiting bytes never handed over: the file is the same.
+// `put` lays the row's bytes out at a place and gives their count; `inPieces` writes them one
+// by one.
+template <int32_t Longest, class Put, class InPieces>
+void WriteRow(TextFile& file, const Put& put, const InPieces& inPieces) {
+  if (unsigned char* out = LineRoom(file, Longest)) {
+    file.Position += put(out);
+    return;
+  }
+  if (file.Mode == FileMode::Output && !file.HandEachLine) {
+    unsigned char text[static_cast<std::size_t>(Longest)];
+    const int32_t length = put(text);
+    if (length < Longest) {
+      if (unsigned char* out = LineRoom(file, length)) {
+        std::memcpy(out, text, static_cast<std::size_t>(length));
+        file.Position += length;
+        return;
+      }
+    }
+    WriteStraddlingText(file, reinterpret_cast<const char*>(text), length);
+    return;
+  }
+  inPieces();
+}
+
 // One row of a difference table by the writes one by one: the gap of one byte as WriteChar,
-// of two as WriteText. Out of line, so that the row below keeps its call cheap.
+// of two as WriteText. Out of line, so that the row writer keeps its call cheap.
 CURVES_NOINLINE void WriteFormRowInPieces(TextFile& file, const RowForms& row, const char* gap,
                                           int32_t gapLength) {
   WriteRealForm(file, row.SampleX);
@@ -35,12 +66,6 @@ CURVES_NOINLINE void WriteFormRowInPieces(TextFile& file, const RowForms& row, c
 }
 
 // One row of a difference table: the two forms with the gap between them, then the line end.
-// On a file that does not hand each line over, the row's bytes go in as one text: a row that
-// fits into the buffer without filling it is copied there directly; any other row completes
-// the block, which goes out within the row as it would with the pieces, and begins the next.
-// Only after a failed hand-over do the two differ (the text drops the rest of the row, the
-// pieces would keep their later parts waiting), and the row's check then ends the run, with
-// those waiting bytes never handed over: the file is the same either way.
 template <std::size_t GapSize>
 void WriteFormRow(TextFile& file, const RowForms& row, const char (&gap)[GapSize]) {
   constexpr auto GapLength = static_cast<int32_t>(GapSize - 1);  // without the terminator
@@ -50,19 +75,9 @@ void WriteFormRow(TextFile& file, const RowForms& row, const char (&gap)[GapSize
     std::memcpy(out + RealFormWidth, gap, GapLength);
     std::memcpy(out + RealFormWidth + GapLength, row.Difference, RealFormWidth);
     std::memcpy(out + 2 * RealFormWidth + GapLength, "\r\n", 2);
+    return Length;
   };
-  if (unsigned char* out = LineRoom(file, Length)) {
-    put(out);
-    file.Position += Length;
-    return;
-  }
-  if (file.Mode == FileMode::Output && !file.HandEachLine) {
-    unsigned char text[static_cast<std::size_t>(Length)];
-    put(text);
-    WriteText(file, reinterpret_cast<const char*>(text), Length);
-    return;
-  }
-  WriteFormRowInPieces(file, row, gap, GapLength);
+  WriteRow<Length>(file, put, [&] { WriteFormRowInPieces(file, row, gap, GapLength); });
 }
 
 // The bytes of one row of the grid-index table at `out`; gives their count.
@@ -82,20 +97,12 @@ CURVES_NOINLINE void WriteIndexRowInPieces(TextFile& file, int32_t index, int32_
   WriteLine(file);
 }
 
-// One row of the grid-index table, as one text in the same way as a difference row: straight
-// into the buffer when even the longest row would fit there without filling it.
+// One row of the grid-index table: the index, two blanks, the level, the line end.
 void WriteIndexRow(TextFile& file, int32_t index, int32_t level) {
   constexpr int32_t LongestRow = 2 * IntegerFormWidth + ColumnGapLength + 2;
-  if (unsigned char* out = LineRoom(file, LongestRow)) {
-    file.Position += PutIndexRow(reinterpret_cast<char*>(out), index, level);
-    return;
-  }
-  if (file.Mode == FileMode::Output && !file.HandEachLine) {
-    char text[LongestRow];
-    WriteText(file, text, PutIndexRow(text, index, level));
-    return;
-  }
-  WriteIndexRowInPieces(file, index, level);
+  WriteRow<LongestRow>(
+      file, [&](unsigned char* out) { return PutIndexRow(reinterpret_cast<char*>(out), index, level); },
+      [&] { WriteIndexRowInPieces(file, index, level); });
 }
 
 }  // namespace
@@ -162,7 +169,7 @@ void WriteGridIndexTable(TextFile& file, RunData& store) {
 
   for (int32_t i = 1; i <= store.PointCount; ++i) {
     if (!InGridRange(store.Grid, store.SampleX[i])) continue;
-    store.GridIndex[i] = NearestGridIndex(store.Grid, store.SampleX[i]);
+    store.GridIndex[i] = NearestGridIndex(store.Grid, store.SampleX[i], store.ScanIndex[i]);
     WriteIndexRow(file, store.GridIndex[i], store.Level[i]);
     CheckIo();
   }

@@ -27,6 +27,9 @@ struct RunData {
   SampleColumn Difference;
   OneBasedArray<int32_t, SampleCapacity> Level;
   OneBasedArray<int32_t, SampleCapacity> GridIndex;
+  // Where the upward scan of the difference pass stopped for each point (0: it did not run),
+  // so that the grid-index table needs no second search.
+  OneBasedArray<int16_t, SampleCapacity> ScanIndex;
   int32_t InRangeCount;
   Extended DifferenceSum;
   Extended Mean;

@@ -28,7 +28,9 @@ int32_t ComputeLevel(double difference, double sampleMax) {
 void RunDifferencePass(RunData& store) {
   store.DifferenceSum = 0;
   for (int32_t i = 1; i <= store.PointCount; ++i) {
-    double r = InterpolateReference(store.Grid, store.SampleX[i]);
+    int32_t scanIndex = 0;
+    double r = InterpolateReference(store.Grid, store.SampleX[i], scanIndex);
+    store.ScanIndex[i] = static_cast<int16_t>(scanIndex);
     store.Difference[i] = NarrowToReal64(Extended(store.SampleY[i]) - r);
     store.DifferenceSum = store.DifferenceSum + store.Difference[i];
     store.Level[i] = ComputeLevel(store.Difference[i], store.SampleMax);

@@ -102,12 +102,9 @@ class Extended : public ExtendedFormat {
 
  private:
   CURVES_ALWAYS_INLINE static Extended Checked(FloatOp op, Extended a, Extended b, Raw result) {
-    // A finite result is never a fault; only the rare rest is classified out of line.
-    if (!Backend::IsFinite(result)) [[unlikely]] {
-      CheckFloatResult(op, Backend::IsNaN(a.raw_), Backend::IsFinite(a.raw_), Backend::IsZero(a.raw_),
-                       Backend::IsNaN(b.raw_), Backend::IsFinite(b.raw_), Backend::IsZero(b.raw_),
-                       Backend::IsNaN(result));
-    }
+    // A finite result is never a fault; only the rare rest is classified out of line, from
+    // the values themselves.
+    if (!Backend::ResultIsFinite(result)) [[unlikely]] CheckFloatResult(op, a.raw_, b.raw_, result);
     return FromRaw(result);
   }
   CURVES_ALWAYS_INLINE static void Ordered(Extended a, Extended b) {

@@ -23,7 +23,13 @@ struct X87Backend {
   static Raw Sub(Raw a, Raw b) { return a - b; }
   static Raw Mul(Raw a, Raw b) { return a * b; }
   static Raw Div(Raw a, Raw b) { return a / b; }
-  static Raw Sqrt(Raw a) { return __builtin_sqrtl(a); }
+  // The unit's own square root, one rounding; written out, as the compiler's would call the
+  // math library for a negative operand (to set errno), and so load it at every start-up.
+  static Raw Sqrt(Raw a) {
+    Raw root;
+    asm("fsqrt" : "=t"(root) : "0"(a));
+    return root;
+  }
 
   // The store rounds once, from the 64-bit significand to 53, to nearest.
   static double ToReal64(Raw a) { return static_cast<double>(a); }
@@ -53,6 +59,14 @@ struct X87Backend {
   static bool IsNaN(Raw a) { return __builtin_isnan(a); }
   static bool IsInf(Raw a) { return __builtin_isinf(a); }
   static bool IsFinite(Raw a) { return __builtin_isfinite(a); }
+  // The test after each operation: x - x is a NaN exactly when x is infinite or a NaN, and
+  // is exact (+0) otherwise. A subtraction and a comparison of the register with itself, where
+  // the magnitude test loads a constant from memory (about 2 instructions an operation fewer).
+  // It may set the unit's invalid flag, which nothing reads.
+  static bool ResultIsFinite(Raw a) {
+    const Raw difference = a - a;
+    return difference == difference;
+  }
 
   // Bytes 0..7 hold the significand, bytes 8..9 the sign and the biased exponent.
   static uint64_t Significand(Raw a) {

@@ -4,14 +4,16 @@
 
 namespace curves {
 
-void CheckFloatResult(FloatOp op, bool aNaN, bool aFinite, bool aZero, bool bNaN, bool bFinite,
-                      bool bZero, bool resultNaN) {
+void CheckFloatResult(FloatOp op, ExtendedBackend::Raw a, ExtendedBackend::Raw b,
+                      ExtendedBackend::Raw result) {
+  using Backend = ExtendedBackend;
   const void* address = CURVES_CALLER_ADDRESS();
-  if (aNaN || bNaN) return;  // a NaN operand propagates; no step of the run makes one
-  if (resultNaN) throw EInvalidOp(address);
-  // The result is an infinity.
-  if (!aFinite || (op != FloatOp::Sqrt && !bFinite)) return;  // it follows from an infinity
-  if (op == FloatOp::Div && bZero && !aZero) throw EZeroDivide(address);
+  // A NaN operand propagates; no step of the run makes one.
+  if (Backend::IsNaN(a) || Backend::IsNaN(b)) return;
+  if (Backend::IsNaN(result)) throw EInvalidOp(address);
+  // The result is an infinity; it follows from an infinite operand without a fault.
+  if (!Backend::IsFinite(a) || (op != FloatOp::Sqrt && !Backend::IsFinite(b))) return;
+  if (op == FloatOp::Div && Backend::IsZero(b) && !Backend::IsZero(a)) throw EZeroDivide(address);
   throw EOverflow(address);
 }
 

@@ -3,15 +3,18 @@
 // so that the checked operations stay small; the failure address recorded is the return
 // address of these calls, that is the check in the statement that faulted.
 
+#include "runtime/ExtendedBackend.h"
+
 namespace curves {
 
 enum class FloatOp { Add, Sub, Mul, Div, Sqrt };
 
-// Called only for a NaN or infinite result. Raises EInvalidOp, EZeroDivide or EOverflow, or
-// returns when the result follows from non-finite operands without a fault (inf + 1, inf / 0).
-// For Sqrt the second operand repeats the first.
-[[gnu::noinline]] void CheckFloatResult(FloatOp op, bool aNaN, bool aFinite, bool aZero,
-                                        bool bNaN, bool bFinite, bool bZero, bool resultNaN);
+// Called only for a NaN or infinite result, with the operands and the result as they stand.
+// Raises EInvalidOp, EZeroDivide or EOverflow, or returns when the result follows from
+// non-finite operands without a fault (inf + 1, inf / 0). For Sqrt the second operand repeats
+// the first.
+[[gnu::noinline]] void CheckFloatResult(FloatOp op, ExtendedBackend::Raw a, ExtendedBackend::Raw b,
+                                        ExtendedBackend::Raw result);
 
 // A comparison with a NaN operand.
 [[noreturn, gnu::noinline]] void RaiseUnorderedCompare();

@@ -197,17 +197,19 @@ void WriteRealForm(TextFile& file, const char* form) {
     WriteText(file, form, RealFormWidth);
     return;
   }
-  // The form fills the buffer: its first `room` bytes complete the block, which goes out, and
-  // the rest (fewer than 128) begin the next; the steps of WriteText for this one case.
+  WriteStraddlingText(file, form, RealFormWidth);
+}
+
+void WriteStraddlingText(TextFile& file, const char* text, int32_t length) {
   const int32_t room = TextFile::BufferCapacity - file.Position;
-  std::memcpy(file.Buffer + file.Position, form, static_cast<std::size_t>(room));
+  std::memcpy(file.Buffer + file.Position, text, static_cast<std::size_t>(room));
   file.Position = TextFile::BufferCapacity;
   if (int32_t code = HandOverBuffer(file); code != 0) {
-    LastIoCode = code;  // the rest of the form is dropped
+    LastIoCode = code;  // the rest of the text is dropped
     return;
   }
-  std::memcpy(file.Buffer, form + room, static_cast<std::size_t>(RealFormWidth - room));
-  file.Position = RealFormWidth - room;
+  std::memcpy(file.Buffer, text + room, static_cast<std::size_t>(length - room));
+  file.Position = length - room;
 }
 
 }  // namespace curves

@@ -35,6 +35,12 @@ void WriteText(TextFile& file, const char* text, int32_t length);
 // CR LF, then the line-end action; 103 on a file not open for writing.
 void WriteLine(TextFile& file);
 
+// A text that completes the block: for a file open for writing with at most `length` bytes of
+// room left (LineRoom gave null), and `length` below the buffer's capacity. Its first bytes fill
+// the buffer, which goes out, and the rest begin the next: the bytes and the hand-over of
+// WriteText for this one case, with the copies at fixed places and no loop.
+void WriteStraddlingText(TextFile& file, const char* text, int32_t length);
+
 // Where a whole line of `length` bytes, its CR LF included, can go straight into the buffer,
 // or null. It can when the file is open for writing, does not hand each line over, and the
 // line fits without filling the buffer: then its writes one by one would only join the

@@ -116,6 +116,29 @@ TEST_F(GridLookupTest, NonAscendingGridSettlesWhereTheUpwardScanStops) {
   EXPECT_EQ(InterpolateReference(store.Grid, 500.0), 0.0);
 }
 
+TEST_F(GridLookupTest, TheInterpolationsScanIndexGivesTheSameNearestIndex) {
+  // An ascending grid whose top value is reached early (GridX[500..1000] = 500): the scan for
+  // x = GridX[1000] stops at 500, which the interpolation does not look up, so it hands on 0.
+  FillLinearGrid(10.0);
+  for (int32_t j = 500; j <= GridSize; ++j) store.Grid.GridX[j] = 500.0;
+  IndexGrid(store.Grid);
+  const double xs[] = {1.0, 1.5, 2.5, 2.4, 17.0, 499.2, 499.5, 499.9, 500.0};
+  for (double x : xs) {
+    ASSERT_TRUE(InGridRange(store.Grid, x)) << x;
+    int32_t scanIndex = -1;
+    InterpolateReference(store.Grid, x, scanIndex);
+    EXPECT_EQ(NearestGridIndex(store.Grid, x, scanIndex), NearestGridIndex(store.Grid, x)) << x;
+  }
+  int32_t scanIndex = -1;
+  InterpolateReference(store.Grid, 500.0, scanIndex);
+  EXPECT_EQ(scanIndex, 0);
+  EXPECT_EQ(NearestGridIndex(store.Grid, 500.0, scanIndex), 500);
+  InterpolateReference(store.Grid, 1.0, scanIndex);
+  EXPECT_EQ(scanIndex, 1);
+  InterpolateReference(store.Grid, 0.5, scanIndex);
+  EXPECT_EQ(scanIndex, 0);  // outside: no scan
+}
+
 TEST_F(GridLookupTest, NaNIsAnInvalidComparison) {
   FillLinearGrid(1.0);
   EXPECT_THROW(InGridRange(store.Grid, NAN), EInvalidOp);

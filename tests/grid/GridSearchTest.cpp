@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "support/MismatchLog.h"
@@ -158,6 +160,89 @@ class Shapes {
 
   std::mt19937_64 random_;
 };
+
+// The grids that crowd an index keyed on value or on bit pattern alone, each as a curve over
+// t in [0, 1]: the grid takes t = j / 999, the queries t at random, so they fall where the
+// grid's points lie.
+struct NamedShape {
+  const char* name;
+  double (*at)(double t);
+};
+const NamedShape HardShapes[] = {
+    {"even from zero", [](double t) { return 9.99 * t; }},
+    {"log-spaced", [](double t) { return std::pow(10.0, -3.0 + 6.0 * t); }},
+    {"clustered",
+     [](double t) {
+       // Nine tenths of the points in [5, 5.01], the rest spread over [0, 10].
+       if (t < 0.05) return 100.0 * t;
+       if (t < 0.95) return 5.0 + 0.01 * (t - 0.05) / 0.9;
+       return 5.01 + 4.99 * (t - 0.95) / 0.05;
+     }},
+    {"wide through zero", [](double t) { return 1e8 * (2 * t - 1) * (2 * t - 1) * (2 * t - 1); }},
+};
+
+Column GridOf(const NamedShape& shape) {
+  Column grid(GridSearchSize);
+  for (int j = 0; j < GridSearchSize; ++j) {
+    grid[static_cast<std::size_t>(j)] = shape.at(static_cast<double>(j) / (GridSearchSize - 1));
+  }
+  return grid;
+}
+
+// Work per query: the index levels passed and the comparisons made, averaged and at worst,
+// on each hard shape and on a partly unordered one (the even grid with one point in twenty
+// moved up or down by up to a tenth of the range). The answers must be the scan's as well.
+TEST(GridSearchTest, AboutOneComparisonPerQueryOnEveryShape) {
+  std::mt19937_64 random(20261220);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Case {
+    std::string name;
+    Column grid;
+    double (*at)(double t);
+  };
+  std::vector<Case> cases;
+  for (const NamedShape& shape : HardShapes) cases.push_back({shape.name, GridOf(shape), shape.at});
+  Column unordered = GridOf(HardShapes[0]);
+  for (std::size_t j = 7; j < unordered.size(); j += 20) unordered[j] += (unit(random) - 0.5) * 2;
+  cases.push_back({"partly unordered", unordered, HardShapes[0].at});
+
+  constexpr int Queries = 20000;
+  for (const Case& c : cases) {
+    RunningMaximum running;
+    BuildRunningMaximum(std::span<const double, GridSearchSize>(c.grid.data(), GridSearchSize),
+                        running);
+    const double low = c.grid.front();
+    const double high = *std::max_element(c.grid.begin(), c.grid.end());
+    int64_t levels = 0;
+    int64_t probes = 0;
+    int32_t worstLevels = 0;
+    int32_t worstProbes = 0;
+    for (int q = 0; q < Queries; ++q) {
+      // On the shape's own curve, where its points crowd; evenly over its span; at a grid
+      // value; and at the next double above or below one.
+      const double g = c.grid[static_cast<std::size_t>(random() % GridSearchSize)];
+      const double choices[] = {c.at(unit(random)), low + (high - low) * unit(random), g,
+                                std::nextafter(g, (q & 4) != 0 ? Inf : -Inf)};
+      const double x = choices[q % 4];
+      int32_t queryLevels = 0;
+      int32_t queryProbes = 0;
+      const int32_t index = UpwardScanIndexCounted(running, x, queryLevels, queryProbes);
+      ASSERT_EQ(index, ScanUpward(c.grid, x)) << c.name << ", x = " << x;
+      levels += queryLevels;
+      probes += queryProbes;
+      worstLevels = std::max(worstLevels, queryLevels);
+      worstProbes = std::max(worstProbes, queryProbes);
+    }
+    const double meanProbes = static_cast<double>(probes) / Queries;
+    const double meanLevels = static_cast<double>(levels) / Queries;
+    EXPECT_LE(meanProbes, 1.2) << c.name;
+    EXPECT_LE(worstProbes, 3) << c.name;
+    EXPECT_LE(meanLevels, 3.0) << c.name;
+    EXPECT_LE(worstLevels, 4) << c.name;
+    std::printf("%-18s %5.2f comparisons (at most %d), %4.2f levels (at most %d) per query\n",
+                c.name.c_str(), meanProbes, worstProbes, meanLevels, worstLevels);
+  }
+}
 
 #if CURVES_LONG_TESTS
 constexpr int GridCount = 4000;

@@ -58,6 +58,11 @@ TEST(RealFormTest, WorkedExamples) {
       {std::ldexp(1.0, -22), " 2.38418579101563E-0007"},
       {std::numeric_limits<double>::denorm_min(), " 4.94065645841247E-0324"},
       {std::numeric_limits<double>::max(), " 1.79769313486232E+0308"},
+      // Either side of the exponents taken from one table entry.
+      {-1e99, "-1.00000000000000E+0099"},
+      {1e100, " 1.00000000000000E+0100"},
+      {1e-99, " 1.00000000000000E-0099"},
+      {-1e-100, "-1.00000000000000E-0100"},
       // The ends of the extended range: four exponent digits still suffice.
       {Largest(), " 1.18973149535723E+4932"},
       {-Largest(), "-1.18973149535723E+4932"},
