@@ -22,28 +22,28 @@ bool AtEndOfData(const TextFile& file) {
 
 enum class TokenRun { Collected, EndOfData, TooLong };
 
-// Collects the next run of token bytes into `token` (at most `limit` bytes, zero-terminated).
-// A longer run is read to its end, its excess dropped, so that none of it is taken for the
-// next number. The bytes are copied a block part at a time: the part the buffer holds, then,
-// across a refill, the part the next block begins with; the byte that ends the run (a blank,
+// Appends the run of token bytes from the reader's position on to token[length..] (at most
+// `limit` bytes in all, zero-terminated). A longer run is read to its end, its excess dropped,
+// so that none of it is taken for the next number. The bytes are copied from the buffer while
+// it lasts, then, across a refill, from the next block; the byte that ends the run (a blank,
 // or the end marker) stays in the input either way.
-TokenRun CollectToken(TextFile& file, char* token, int32_t limit, int32_t& length) {
-  length = 0;
-  if (SkipBlanks(file)) return TokenRun::EndOfData;
+TokenRun CollectRun(TextFile& file, char* token, int32_t limit, int32_t& length) {
   bool tooLong = false;
   for (;;) {
-    const int32_t start = file.Position;
-    int32_t stop = start;
-    while (stop < file.End && file.Buffer[stop] > LastBlank) ++stop;
-    const int32_t part = stop - start;
-    if (part > limit - length) {
-      tooLong = true;
-    } else {
-      std::memcpy(token + length, file.Buffer + start, static_cast<std::size_t>(part));
-      length += part;
+    // Locals: the buffer's bytes may alias the file's fields, which would be reloaded each byte.
+    const unsigned char* const buffer = file.Buffer;
+    const int32_t end = file.End;
+    int32_t position = file.Position;
+    while (position < end && buffer[position] > LastBlank) {
+      if (length < limit) {
+        token[length++] = static_cast<char>(buffer[position]);
+      } else {
+        tooLong = true;
+      }
+      ++position;
     }
-    file.Position = stop;
-    if (stop < file.End) break;  // the blank after the run is in the buffer
+    file.Position = position;
+    if (position < end) break;  // the blank after the run is in the buffer
     // The buffer is used up: the next byte comes with a refill, and stays in the input.
     const unsigned char b = NextByte(file);
     if (b != EndMarker) StepBack(file);
@@ -51,6 +51,13 @@ TokenRun CollectToken(TextFile& file, char* token, int32_t limit, int32_t& lengt
   }
   token[length] = '\0';
   return tooLong ? TokenRun::TooLong : TokenRun::Collected;
+}
+
+// The next token after the blanks, collected into `token`.
+TokenRun CollectToken(TextFile& file, char* token, int32_t limit, int32_t& length) {
+  length = 0;
+  if (SkipBlanks(file)) return TokenRun::EndOfData;
+  return CollectRun(file, token, limit, length);
 }
 
 // The code for a token that could not be read; nothing for a failed platform read, whose
@@ -120,24 +127,48 @@ int32_t ReadInteger(TextFile& file) {
   return parsed.value;
 }
 
-Extended ReadRealFromNextBytes(TextFile& file) {
-  // The token, then zeros: the first stops the scan as the blank after a token in the buffer
-  // does, and the rest let the scan's word reads run to its end.
-  char token[RealTokenLimit + 8];
+namespace {
+
+// A real token the width of the limit, then zeros: the first stops the scan as the blank
+// after a token in the buffer does, and the rest let the scan's word reads run to its end.
+struct RealToken {
+  char bytes[RealTokenLimit + 8];
   int32_t length = 0;
-  TokenRun run = CollectToken(file, token, RealTokenLimit, length);
+};
+
+Extended ConvertCollected(const TextFile& file, TokenRun run, RealToken& token) {
   if (run != TokenRun::Collected) {
     StoreTokenFailure(file, run);
     return Extended(0);
   }
-  std::memset(token + length, 0, 8);
-  const RealScan s = ScanReal(token, token + length + 8);
-  if (s.stop != token + length || s.incomplete) {
+  std::memset(token.bytes + token.length, 0, 8);
+  const char* const end = token.bytes + token.length;
+  const RealScan s = ScanReal(token.bytes, end + 8);
+  if (s.stop != end || s.incomplete) {
     // An invalid token gives +0 here: finite, so its store raises nothing before the check.
     LastIoCode = 106;
     return Extended(0);
   }
   return ConvertScan(s);
+}
+
+}  // namespace
+
+Extended ReadRealFromNextBytes(TextFile& file) {
+  RealToken token;
+  const TokenRun run = CollectToken(file, token.bytes, RealTokenLimit, token.length);
+  return ConvertCollected(file, run, token);
+}
+
+Extended ReadRealAcrossRefill(TextFile& file) {
+  const int32_t part = file.End - file.Position;
+  if (part == 0 || part > RealTokenLimit) return ReadRealFromNextBytes(file);
+  RealToken token;
+  std::memcpy(token.bytes, file.Buffer + file.Position, static_cast<std::size_t>(part));
+  token.length = part;
+  file.Position = file.End;
+  const TokenRun run = CollectRun(file, token.bytes, RealTokenLimit, token.length);
+  return ConvertCollected(file, run, token);
 }
 
 void ReadLineFromNextBytes(TextFile& file) {

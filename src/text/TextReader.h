@@ -39,6 +39,10 @@ inline void ReadLine(TextFile& file);
 // buffer does not hold whole (a token or line end across a refill, the end of the data, a
 // file not open) and for what is no common token.
 [[gnu::noinline]] Extended ReadRealFromNextBytes(TextFile& file);
+// A token whose first part, every byte up to the end of the buffer from the reader's position
+// on, fits the grammar: that part is carried over in one copy, and the rest taken after the
+// refill (the general steps for an empty or overlong part).
+[[gnu::noinline]] Extended ReadRealAcrossRefill(TextFile& file);
 [[gnu::noinline]] void ReadLineFromNextBytes(TextFile& file);
 
 // The common case inline, in the caller's registers: a token of at most 19 digits that the
@@ -59,6 +63,7 @@ inline void ReadLine(TextFile& file);
       file.Position = static_cast<int32_t>(s.stop - buffer);
       return ConvertExact(s);
     }
+    if (s.stop == end) return ReadRealAcrossRefill(file);
   }
   return ReadRealFromNextBytes(file);
 }
