@@ -161,12 +161,50 @@ Extended ReadRealFromNextBytes(TextFile& file) {
 }
 
 Extended ReadRealAcrossRefill(TextFile& file) {
+  // Bytes carried over from each side of the refill, in copies of a fixed size.
+  constexpr int32_t Window = RealTokenLimit;
+  if (file.Position == file.End) {
+    // The blanks ran to the end of the block: the token, if any, begins in a later one.
+    if (SkipBlanks(file)) {
+      StoreTokenFailure(file, TokenRun::EndOfData);
+      return Extended(0);
+    }
+    const char* const buffer = reinterpret_cast<const char*>(file.Buffer);
+    const char* const start = buffer + file.Position;
+    const char* const end = buffer + file.End;
+    const RealScan s = ScanReal(start, end);
+    if (EndsAtBlank(s, start, end)) {
+      file.Position = static_cast<int32_t>(s.stop - buffer);
+      return ConvertScan(s);
+    }
+    if (s.stop != end) return ReadRealFromNextBytes(file);
+  }
   const int32_t part = file.End - file.Position;
-  if (part == 0 || part > RealTokenLimit) return ReadRealFromNextBytes(file);
-  RealToken token;
-  std::memcpy(token.bytes, file.Buffer + file.Position, static_cast<std::size_t>(part));
-  token.length = part;
+  if (part > RealTokenLimit || file.End < Window) return ReadRealFromNextBytes(file);
+  // [0, Window): the last bytes of the used block, the token's first part at their end; then
+  // the first bytes of the next block, so that the token lies in one piece.
+  char carry[2 * Window + 1];
+  std::memcpy(carry, file.Buffer + file.End - Window, Window);
+  const char* const start = carry + Window - part;
   file.Position = file.End;
+  const unsigned char b = NextByte(file);  // the refill
+  RealToken token;
+  std::memcpy(token.bytes, start, static_cast<std::size_t>(part));
+  token.length = part;
+  if (b == EndMarker) {
+    // The data ended (or the read failed) right after the first part: that is the token.
+    token.bytes[part] = '\0';
+    return ConvertCollected(file, TokenRun::Collected, token);
+  }
+  StepBack(file);
+  std::memcpy(carry + Window, file.Buffer, Window + 1);
+  const char* const end = carry + Window + (file.End < Window + 1 ? file.End : Window + 1);
+  const RealScan s = ScanReal(start, end);
+  if (EndsAtBlank(s, start, end)) {
+    file.Position = static_cast<int32_t>(s.stop - (carry + Window));
+    return ConvertScan(s);
+  }
+  // Anything else, by the general steps: the first part, then the rest of the run.
   const TokenRun run = CollectRun(file, token.bytes, RealTokenLimit, token.length);
   return ConvertCollected(file, run, token);
 }

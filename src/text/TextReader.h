@@ -39,9 +39,9 @@ inline void ReadLine(TextFile& file);
 // buffer does not hold whole (a token or line end across a refill, the end of the data, a
 // file not open) and for what is no common token.
 [[gnu::noinline]] Extended ReadRealFromNextBytes(TextFile& file);
-// A token whose first part, every byte up to the end of the buffer from the reader's position
-// on, fits the grammar: that part is carried over in one copy, and the rest taken after the
-// refill (the general steps for an empty or overlong part).
+// A token that the buffer does not hold to its end, the blanks before it skipped: none of it
+// (the blanks ran to the end), or a first part whose every byte fits the grammar. The part is
+// carried over in one copy and joined with the start of the next block.
 [[gnu::noinline]] Extended ReadRealAcrossRefill(TextFile& file);
 [[gnu::noinline]] void ReadLineFromNextBytes(TextFile& file);
 
@@ -49,6 +49,14 @@ inline void ReadLine(TextFile& file);
 // buffer holds together with the blank after it, and a line end CR LF right where the reader
 // stands. Entry lines take 160 instructions per point this way (x, blanks, y, line end),
 // against 640 through a collected token and a call per step.
+// A scan from `start` took a whole token: it stopped at a blank (or the end marker) before
+// `end`, within the length limit, where the token may end.
+[[gnu::always_inline]] inline bool EndsAtBlank(const RealScan& s, const char* start,
+                                               const char* end) {
+  return s.stop < end && static_cast<unsigned char>(*s.stop) <= ' ' && !s.incomplete &&
+         s.stop - start <= RealTokenLimit;
+}
+
 [[gnu::always_inline]] inline Extended ReadReal(TextFile& file) {
   if (file.Mode == FileMode::Input) {
     const char* const buffer = reinterpret_cast<const char*>(file.Buffer);
@@ -58,8 +66,7 @@ inline void ReadLine(TextFile& file);
     while (p < end && static_cast<unsigned char>(*p) <= ' ' && *p != EndMarker) ++p;
     file.Position = static_cast<int32_t>(p - buffer);
     const RealScan s = ScanReal(p, end);
-    if (s.stop < end && static_cast<unsigned char>(*s.stop) <= ' ' && !s.incomplete &&
-        s.stop - p <= RealTokenLimit && MantissaDigits(s) <= MaxExactDigits) {
+    if (EndsAtBlank(s, p, end) && MantissaDigits(s) <= MaxExactDigits) {
       file.Position = static_cast<int32_t>(s.stop - buffer);
       return ConvertExact(s);
     }
