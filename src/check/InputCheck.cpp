@@ -5,6 +5,7 @@
 #include "number/ParseNumber.h"
 #include "text/TextReader.h"
 #include "platform/DataDirectory.h"
+#include "run/InputFiles.h"
 #include "run/RunData.h"
 #include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
@@ -79,7 +80,7 @@ class FileWalk {
     countStart = event.start;
     countEnd = event.end;
     // As the run: a count the arrays cannot hold, or a negative one, is invalid.
-    if (event.code == 0 && (count < 0 || count > SampleCapacity)) {
+    if (event.code == 0 && !PointCountFits(count)) {
       event.code = InvalidNumberCode;
       event.countOutOfRange = true;
       countValue_ = count;

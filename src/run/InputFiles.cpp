@@ -27,9 +27,7 @@ void ReadInputFiles(TextFile& file, RunData& store) {
   CheckIo();
 
   store.PointCount = ReadInteger(file);
-  // A count the arrays cannot hold, or a negative one, is no valid count: the run ends at
-  // this statement's check, before any point is read.
-  if (store.PointCount < 0 || store.PointCount > SampleCapacity) LastIoCode = 106;
+  if (!PointCountFits(store.PointCount)) LastIoCode = 106;
   ReadLine(file);
   CheckIo();
 
