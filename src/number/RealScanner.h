@@ -28,13 +28,13 @@ static_assert(UINT64_MAX / 10 >= 999'999'999'999'999'999u);
 
 struct RealScan {
   const char* stop;       // the first byte that does not fit where it stands, or the end
-  bool incomplete;        // the token may not end at `stop`: a digit (or a byte) is required
-  bool negative;          // a "-" sign, which applies to zero too
   const char* digits;     // the integer digits; the fraction's follow the point after them
+  uint64_t leading;       // the mantissa's digits as an integer, modulo 2^64
   int32_t integerDigits;  // leading zeros included
   int32_t fractionDigits;
-  uint64_t leading;       // the mantissa's digits as an integer, modulo 2^64
   int32_t exponent;       // with its sign, saturated at +-ExponentSaturation
+  bool incomplete;        // the token may not end at `stop`: a digit (or a byte) is required
+  bool negative;          // a "-" sign, which applies to zero too
 };
 
 // The digit's value, or more than 9 for any other byte.

@@ -188,24 +188,24 @@ Extended ReadRealAcrossRefill(TextFile& file) {
   const char* const start = carry + Window - part;
   file.Position = file.End;
   const unsigned char b = NextByte(file);  // the refill
+  if (b != EndMarker) {
+    StepBack(file);
+    std::memcpy(carry + Window, file.Buffer, Window + 1);
+    const char* const end = carry + Window + (file.End < Window + 1 ? file.End : Window + 1);
+    const RealScan s = ScanReal(start, end);
+    if (EndsAtBlank(s, start, end)) {
+      file.Position = static_cast<int32_t>(s.stop - (carry + Window));
+      return ConvertScan(s);
+    }
+  }
+  // By the general steps: the first part, then the rest of the run. When the data ended (or
+  // the read failed) right after the first part, that part is the token.
   RealToken token;
   std::memcpy(token.bytes, start, static_cast<std::size_t>(part));
   token.length = part;
-  if (b == EndMarker) {
-    // The data ended (or the read failed) right after the first part: that is the token.
-    token.bytes[part] = '\0';
-    return ConvertCollected(file, TokenRun::Collected, token);
-  }
-  StepBack(file);
-  std::memcpy(carry + Window, file.Buffer, Window + 1);
-  const char* const end = carry + Window + (file.End < Window + 1 ? file.End : Window + 1);
-  const RealScan s = ScanReal(start, end);
-  if (EndsAtBlank(s, start, end)) {
-    file.Position = static_cast<int32_t>(s.stop - (carry + Window));
-    return ConvertScan(s);
-  }
-  // Anything else, by the general steps: the first part, then the rest of the run.
-  const TokenRun run = CollectRun(file, token.bytes, RealTokenLimit, token.length);
+  const TokenRun run = b == EndMarker
+                           ? TokenRun::Collected
+                           : CollectRun(file, token.bytes, RealTokenLimit, token.length);
   return ConvertCollected(file, run, token);
 }
 
