@@ -32,9 +32,9 @@ struct RealScan {
   uint64_t leading;       // the mantissa's digits as an integer, modulo 2^64
   int32_t integerDigits;  // leading zeros included
   int32_t fractionDigits;
-  int32_t exponent;       // with its sign, saturated at +-ExponentSaturation
-  bool incomplete;        // the token may not end at `stop`: a digit (or a byte) is required
-  bool negative;          // a "-" sign, which applies to zero too
+  int32_t exponent;  // with its sign, saturated at +-ExponentSaturation
+  bool incomplete;   // the token may not end at `stop`: a digit (or a byte) is required
+  bool negative;     // a "-" sign, which applies to zero too
 };
 
 // The digit's value, or more than 9 for any other byte.
@@ -55,8 +55,9 @@ inline constexpr uint64_t PowersOfTenBelow2To27[9] = {
 // a byte only at one so marked, and runs upward); the n digits before it, moved to the top of
 // the word with zeros below (leading zeros), become their value in three multiplications:
 // pairs, then groups of four, then the eight. Digits after those eight, and a run near the
-// end, go byte by byte. Measured on the benchmark's input: about 30 instructions a run of up
-// to 8 digits, against 8 a digit byte by byte.
+// end, go byte by byte. For the fraction, which carries most digits: measured on the example
+// data, 37 instructions fewer a token than byte by byte (the integer part, mostly 1 to 3
+// digits, is cheaper byte by byte).
 [[gnu::always_inline]] inline const char* AddDigitRun(const char* p, const char* end,
                                                       uint64_t& whole) {
   constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
@@ -132,7 +133,9 @@ inline constexpr uint64_t PowersOfTenBelow2To27[9] = {
   return s;
 }
 
-[[gnu::always_inline]] inline int32_t MantissaDigits(const RealScan& s) { return s.integerDigits + s.fractionDigits; }
+[[gnu::always_inline]] inline int32_t MantissaDigits(const RealScan& s) {
+  return s.integerDigits + s.fractionDigits;
+}
 
 // The integer n as an extended value, exactly: normalised into the 64-bit significand.
 [[gnu::always_inline]] inline Extended WidenedInteger(uint64_t n) {

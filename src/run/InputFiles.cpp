@@ -15,7 +15,8 @@ namespace {
 // code, and raises from there, so the failure address is still this statement's. Saves the
 // call on each of the 11,000 entry lines (10 instructions a line).
 [[gnu::always_inline]] inline void CheckEntry() {
-  if (LastIoCode != 0) [[unlikely]] CheckIo();
+  if (LastIoCode != 0) [[unlikely]]
+    CheckIo();
 }
 
 // The first entry stays on ties (strict comparison), so of -0 and 0 the first sign is kept.

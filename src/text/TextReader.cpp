@@ -203,9 +203,8 @@ Extended ReadRealAcrossRefill(TextFile& file) {
   RealToken token;
   std::memcpy(token.bytes, start, static_cast<std::size_t>(part));
   token.length = part;
-  const TokenRun run = b == EndMarker
-                           ? TokenRun::Collected
-                           : CollectRun(file, token.bytes, RealTokenLimit, token.length);
+  const TokenRun run = b == EndMarker ? TokenRun::Collected
+                                      : CollectRun(file, token.bytes, RealTokenLimit, token.length);
   return ConvertCollected(file, run, token);
 }
 
