@@ -4,6 +4,7 @@
 // goes on; the statement's CheckIo reports the last code stored.
 
 #include <cstdint>
+#include <cstring>
 
 #include "number/ParseNumber.h"
 #include "number/RealScanner.h"
@@ -59,7 +60,7 @@ inline void ReadLine(TextFile& file);
 // buffer holds together with the blank after it, and a line end CR LF right where the reader
 // stands. Specialised for the entry lines: measured on the example data, the scan in place
 // reads a token in 200 instructions where collecting it first and parsing the copy took 280,
-// and inline the input step takes 4.98 million instructions against 5.19 million with these
+// and inline the input step takes 4.88 million instructions against 5.07 million with these
 // two called.
 [[gnu::always_inline]] inline Extended ReadReal(TextFile& file) {
   if (file.Mode == FileMode::Input) {
@@ -68,25 +69,28 @@ inline void ReadLine(TextFile& file);
     const char* p = buffer + file.Position;
     // The end marker is a blank that is never stepped over; the scan below refuses it.
     while (p < end && static_cast<unsigned char>(*p) <= ' ' && *p != EndMarker) ++p;
-    file.Position = static_cast<int32_t>(p - buffer);
     const RealScan s = ScanReal(p, end);
     if (EndsAtBlank(s, p, end) && MantissaDigits(s) <= MaxExactDigits) {
       file.Position = static_cast<int32_t>(s.stop - buffer);
       return ConvertExact(s);
     }
+    // The general steps start after the blanks.
+    file.Position = static_cast<int32_t>(p - buffer);
     if (s.stop == end) return ReadRealAcrossRefill(file);
   }
   return ReadRealFromNextBytes(file);
 }
 
 inline void ReadLine(TextFile& file) {
-  constexpr char CarriageReturn = 13;
-  constexpr char LineFeed = 10;
+  constexpr uint16_t CarriageReturnLineFeed = 13 | 10 << 8;  // the two bytes, lowest first
   const int32_t position = file.Position;
-  if (file.Mode == FileMode::Input && position + 1 < file.End &&
-      file.Buffer[position] == CarriageReturn && file.Buffer[position + 1] == LineFeed) {
-    file.Position = position + 2;
-    return;
+  if (file.Mode == FileMode::Input && position + 1 < file.End) {
+    uint16_t pair;
+    std::memcpy(&pair, file.Buffer + position, sizeof pair);
+    if (pair == CarriageReturnLineFeed) {
+      file.Position = position + 2;
+      return;
+    }
   }
   ReadLineFromNextBytes(file);
 }
