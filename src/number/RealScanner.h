@@ -119,7 +119,6 @@ inline constexpr uint64_t PowersOfTenBelow2To27[9] = {
     if (p == end || DigitValue(*p) > 9) {
       s.stop = p;
       s.incomplete = true;
-      s.leading = whole;
       return s;
     }
     int32_t x = 0;
