@@ -6,6 +6,8 @@
 #include "check/CheckFiles.h"
 #include "number/ParseNumber.h"
 #include "platform/DataDirectory.h"
+#include "run/InputFiles.h"
+#include "run/RunData.h"
 #include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"

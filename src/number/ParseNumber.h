@@ -30,7 +30,13 @@ IntegerParse ParseInteger(const char* token, int32_t length);
 // by 10^(exponent - fraction digits). A negative sign applies to zero too. An exponent of
 // 1,000,000,000 or more saturates there, so it still gives +inf or 0 by its sign. An empty
 // token (or spaces alone) is invalid. An invalid token gives +0, never scaled.
+// Up to 19 mantissa digits every step is exact, and the integer the digits spell is converted
+// once instead; longer mantissas take the steps digit by digit.
 // Example: "-2.5e-3" gives -(25 / 10^4), each operation rounded to 64 bits.
 RealParse ParseReal(const char* token, int32_t length);
+
+// The same contract, always digit by digit: the general conversion on its own, which the
+// exact one must match bit for bit.
+RealParse ParseRealDigitByDigit(const char* token, int32_t length);
 
 }  // namespace curves

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "text/TextFile.h"
 #include "run/RunData.h"
 

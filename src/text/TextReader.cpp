@@ -1,9 +1,8 @@
 #include "text/TextReader.h"
 
-#include <bit>
+#include <cstddef>
 #include <cstring>
 
-#include "number/ParseNumber.h"
 #include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 
@@ -24,42 +23,42 @@ bool AtEndOfData(const TextFile& file) {
 
 enum class TokenRun { Collected, EndOfData, TooLong };
 
-// Collects the next run of token bytes into `token` (at most `limit` bytes, zero-terminated).
-// A longer run is read to its end, its excess counted but not kept, so that none of it is
-// taken for the next number. The bytes are taken straight from the buffer while it lasts; the
-// byte that ends the run (a blank, or the end marker) stays in the input either way.
+// Appends the run of token bytes from the reader's position on to token[length..] (at most
+// `limit` bytes in all, zero-terminated). A longer run is read to its end, its excess dropped,
+// so that none of it is taken for the next number. The bytes are copied from the buffer while
+// it lasts, then, across a refill, from the next block; the byte that ends the run (a blank,
+// or the end marker) stays in the input either way.
+TokenRun CollectRun(TextFile& file, char* token, int32_t limit, int32_t& length) {
+  bool tooLong = false;
+  for (;;) {
+    // Locals: the buffer's bytes may alias the file's fields, which would be reloaded each byte.
+    const unsigned char* const buffer = file.Buffer;
+    const int32_t end = file.End;
+    int32_t position = file.Position;
+    while (position < end && buffer[position] > LastBlank) {
+      if (length < limit) {
+        token[length++] = static_cast<char>(buffer[position]);
+      } else {
+        tooLong = true;
+      }
+      ++position;
+    }
+    file.Position = position;
+    if (position < end) break;  // the blank after the run is in the buffer
+    // The buffer is used up: the next byte comes with a refill, and stays in the input.
+    const unsigned char b = NextByte(file);
+    if (b != EndMarker) StepBack(file);
+    if (b <= LastBlank) break;
+  }
+  token[length] = '\0';
+  return tooLong ? TokenRun::TooLong : TokenRun::Collected;
+}
+
+// The next token after the blanks, collected into `token`.
 TokenRun CollectToken(TextFile& file, char* token, int32_t limit, int32_t& length) {
   length = 0;
   if (SkipBlanks(file)) return TokenRun::EndOfData;
-  int32_t excess = 0;
-  for (;;) {
-    while (file.Position < file.End) {
-      const unsigned char b = file.Buffer[file.Position];
-      if (b <= LastBlank) {
-        token[length] = '\0';
-        return excess == 0 ? TokenRun::Collected : TokenRun::TooLong;
-      }
-      ++file.Position;
-      if (length < limit) {
-        token[length++] = static_cast<char>(b);
-      } else {
-        ++excess;
-      }
-    }
-    // The buffer is used up: the next byte comes with a refill.
-    unsigned char b = NextByte(file);
-    if (b <= LastBlank) {
-      if (b != EndMarker) StepBack(file);
-      break;
-    }
-    if (length < limit) {
-      token[length++] = static_cast<char>(b);
-    } else {
-      ++excess;
-    }
-  }
-  token[length] = '\0';
-  return excess == 0 ? TokenRun::Collected : TokenRun::TooLong;
+  return CollectRun(file, token, limit, length);
 }
 
 // The code for a token that could not be read; nothing for a failed platform read, whose
@@ -76,7 +75,7 @@ void StoreTokenFailure(const TextFile& file, TokenRun run) {
 
 unsigned char NextByte(TextFile& file) {
   if (file.Mode != FileMode::Input) {
-    LastIoCode = IoCode::NotOpenForReading;
+    LastIoCode = 104;
     return EndMarker;
   }
   if (file.Position >= file.End) {
@@ -131,80 +130,86 @@ int32_t ReadInteger(TextFile& file) {
 
 namespace {
 
-// The bytes are looked at eight at a time in the bytes of one word, lowest byte first.
-static_assert(std::endian::native == std::endian::little);
-
-// The index of the first byte below 33 in buffer[position .. end), or end. Eight bytes at a
-// time while the buffer holds them: (w - 0x21 in each byte) & ~w & 0x80 in each byte marks a
-// byte below 0x21, and the lowest mark is exact (a borrow only starts at a marked byte and
-// runs upward; a byte of 0x80 or more is never marked); the bytes before end only are read.
-int32_t TokenEnd(const unsigned char* buffer, int32_t position, int32_t end) {
-  constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
-  constexpr uint64_t FirstTokenByte = EachByte * (LastBlank + 1);
-  constexpr uint64_t HighBits = EachByte * 0x80;
-  while (end - position >= 8) {
-    uint64_t word;
-    std::memcpy(&word, buffer + position, sizeof word);
-    const uint64_t marks = (word - FirstTokenByte) & ~word & HighBits;
-    if (marks != 0) return position + std::countr_zero(marks) / 8;
-    position += 8;
-  }
-  while (position < end && buffer[position] > LastBlank) ++position;
-  return position;
-}
-
-// The token of a ReadReal when the buffer holds all of it and the byte that ends it: its
-// start and length, with the blanks before it and the token consumed exactly as SkipBlanks
-// and CollectToken would (the ending byte stays). False, with only the blanks consumed, when
-// it does not: a refill, the end of the data, or a run of more than 64 bytes takes the general
-// path. Position and end are held in locals over the bytes.
-bool TokenInBuffer(TextFile& file, int32_t& start, int32_t& length) {
-  if (file.Mode != FileMode::Input) return false;
-  const unsigned char* buffer = file.Buffer;
-  const int32_t end = file.End;
-  int32_t position = file.Position;
-  while (position < end && buffer[position] <= LastBlank && buffer[position] != EndMarker) {
-    ++position;
-  }
-  file.Position = position;
-  if (position == end || buffer[position] == EndMarker) return false;
-  const int32_t first = position;
-  position = TokenEnd(buffer, position, end);
-  if (position == end || position - first > RealTokenLimit) return false;
-  file.Position = position;
-  start = first;
-  length = position - first;
-  return true;
-}
-
-}  // namespace
-
-Extended ReadReal(TextFile& file) {
-  if (int32_t start = 0, length = 0; TokenInBuffer(file, start, length)) {
-    RealParse parsed = ParseReal(reinterpret_cast<const char*>(file.Buffer + start), length);
-    if (parsed.errorPosition != 0) {
-      LastIoCode = IoCode::InvalidNumber;
-      return Extended(0);
-    }
-    return parsed.value;
-  }
-  char token[RealTokenLimit + 1];
+// A real token the width of the limit, then zeros: the first stops the scan as the blank
+// after a token in the buffer does, and the rest let the scan's word reads run to its end.
+struct RealToken {
+  char bytes[RealTokenLimit + 8];
   int32_t length = 0;
-  TokenRun run = CollectToken(file, token, RealTokenLimit, length);
+};
+
+Extended ConvertCollected(const TextFile& file, TokenRun run, RealToken& token) {
   if (run != TokenRun::Collected) {
     StoreTokenFailure(file, run);
     return Extended(0);
   }
-  // An invalid token gives +0 here: finite, so its store raises nothing before the check.
-  RealParse parsed = ParseReal(token, length);
-  if (parsed.errorPosition != 0) {
+  std::memset(token.bytes + token.length, 0, 8);
+  const char* const end = token.bytes + token.length;
+  const RealScan s = ScanReal(token.bytes, end + 8);
+  if (s.stop != end || s.incomplete) {
+    // An invalid token gives +0 here: finite, so its store raises nothing before the check.
     LastIoCode = IoCode::InvalidNumber;
     return Extended(0);
   }
-  return parsed.value;
+  return ConvertScan(s);
 }
 
-void ReadLine(TextFile& file) {
+}  // namespace
+
+Extended ReadRealFromNextBytes(TextFile& file) {
+  RealToken token;
+  const TokenRun run = CollectToken(file, token.bytes, RealTokenLimit, token.length);
+  return ConvertCollected(file, run, token);
+}
+
+Extended ReadRealAcrossRefill(TextFile& file) {
+  // Bytes carried over from each side of the refill, in copies of a fixed size.
+  constexpr int32_t Window = RealTokenLimit;
+  if (file.Position == file.End) {
+    // The blanks ran to the end of the block: the token, if any, begins in a later one.
+    if (SkipBlanks(file)) {
+      StoreTokenFailure(file, TokenRun::EndOfData);
+      return Extended(0);
+    }
+    const char* const buffer = reinterpret_cast<const char*>(file.Buffer);
+    const char* const start = buffer + file.Position;
+    const char* const end = buffer + file.End;
+    const RealScan s = ScanReal(start, end);
+    if (EndsAtBlank(s, start, end)) {
+      file.Position = static_cast<int32_t>(s.stop - buffer);
+      return ConvertScan(s);
+    }
+    if (s.stop != end) return ReadRealFromNextBytes(file);
+  }
+  const int32_t part = file.End - file.Position;
+  if (part > RealTokenLimit || file.End < Window) return ReadRealFromNextBytes(file);
+  // [0, Window): the last bytes of the used block, the token's first part at their end; then
+  // the first bytes of the next block, so that the token lies in one piece.
+  char carry[2 * Window + 1];
+  std::memcpy(carry, file.Buffer + file.End - Window, Window);
+  const char* const start = carry + Window - part;
+  file.Position = file.End;
+  const unsigned char b = NextByte(file);  // the refill
+  if (b != EndMarker) {
+    StepBack(file);
+    std::memcpy(carry + Window, file.Buffer, Window + 1);
+    const char* const end = carry + Window + (file.End < Window + 1 ? file.End : Window + 1);
+    const RealScan s = ScanReal(start, end);
+    if (EndsAtBlank(s, start, end)) {
+      file.Position = static_cast<int32_t>(s.stop - (carry + Window));
+      return ConvertScan(s);
+    }
+  }
+  // By the general steps: the first part, then the rest of the run. When the data ended (or
+  // the read failed) right after the first part, that part is the token.
+  RealToken token;
+  std::memcpy(token.bytes, start, static_cast<std::size_t>(part));
+  token.length = part;
+  const TokenRun run = b == EndMarker ? TokenRun::Collected
+                                      : CollectRun(file, token.bytes, RealTokenLimit, token.length);
+  return ConvertCollected(file, run, token);
+}
+
+void ReadLineFromNextBytes(TextFile& file) {
   // Straight over the buffer while it lasts, up to a line end or the end marker; the bytes
   // from there on take the general steps below.
   if (file.Mode == FileMode::Input) {

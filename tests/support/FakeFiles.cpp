@@ -60,7 +60,8 @@ int32_t FakeRead(Handle h, unsigned char* buffer, int32_t size, int32_t* got) {
   auto open = f.handles.find(h);
   if (open == f.handles.end()) return ErrorInvalidHandle;
   const std::string& data = f.files[open->second.path];
-  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(size),
+  const int32_t asked = f.readChunk > 0 ? std::min(size, f.readChunk) : size;
+  std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(asked),
                                         data.size() - open->second.readOffset);
   std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(open->second.readOffset), n, buffer);
   open->second.readOffset += n;

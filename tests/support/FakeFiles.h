@@ -39,6 +39,8 @@ struct FakeFiles {
     int32_t count;
   };
   std::vector<Write> writes;
+  // A read delivers at most this many bytes (a pipe's short reads); 0: as many as asked.
+  int32_t readChunk = 0;
   int32_t readCalls = 0;
   int32_t largestRead = 0;
   int32_t openHandles = 0;

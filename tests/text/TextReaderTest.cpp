@@ -180,40 +180,92 @@ TEST_F(TextReaderTest, ReadLineStopsAtTheEndOfData) {
   }
 }
 
-// A token is read in place while the buffer holds it and the byte after it, and by the
-// general steps across a refill. Shifting the same lines through every offset of the 128-byte
-// block puts each token, line end and blank run at a block boundary once: every value must
-// have the bits, and every statement the code, that ParseReal gives for the token's text.
+// A token is read in place while the buffer holds it and the byte after it, joined with the
+// start of the next block across a refill, and by the general steps otherwise (a short read,
+// an invalid or overlong token). Shifting the same lines through every offset of the 128-byte
+// block puts each token, line end and blank run at a block boundary once, and short reads put
+// them at many: every value must have the bits, and every statement the code, that ParseReal
+// gives for the token's text (106 for a run beyond 64 bytes).
 TEST_F(TextReaderTest, TokensReadTheSameAtEveryOffsetOfTheBlock) {
-  const char* const lines[][2] = {
-      {"623.8982", "1.021011E-01"}, {"-0.13969268", "+7"},     {"1e309x", "2"},
-      {"12345678901234567890123", ".5e-3"}, {"9.", "-0"}, {"1,5", "3.25"},
-      {"0.000000000000000000001", "1E+0030"}, {"4.91E-06", "989.383578"},
+  const std::string seventy(70, '7');
+  const std::string lines[][2] = {
+      {"623.8982", "1.021011E-01"},
+      {"-0.13969268", "+7"},
+      {"1e309x", "2"},
+      {"12345678901234567890123", ".5e-3"},
+      {"9.", "-0"},
+      {"1,5", "3.25"},
+      {"0.000000000000000000001", "1E+0030"},
+      {"4.91E-06", "989.383578"},
+      {"-", "5e"},
+      {seventy, "-1e-5"},
+      {"123456789.123456789", "1e-9999999999"},
   };
   std::string body;
-  for (const auto& line : lines) body += std::string(line[0]) + "  " + line[1] + "\r\n";
+  for (const auto& line : lines) body += line[0] + "  " + line[1] + "\r\n";
   testing::MismatchLog log;
-  for (int shift = 0; shift < TextFile::BufferCapacity && !log.Full(); ++shift) {
-    LastIoCode = 0;
-    Open(std::string(static_cast<std::size_t>(shift), ' ') + body);
-    for (const auto& line : lines) {
-      for (const char* text : line) {
-        LastIoCode = 0;
-        const Extended read = ReadReal(file);
-        const RealParse parsed = ParseReal(text, static_cast<int32_t>(std::string(text).size()));
-        const int32_t code = parsed.errorPosition != 0 ? 106 : 0;
-        const Extended expected = parsed.errorPosition != 0 ? Extended(0) : parsed.value;
-        log.Check(LastIoCode == code && read.SameBits(expected), [&] {
-          return "shift " + std::to_string(shift) + ", token " + text + ": code " +
-                 std::to_string(LastIoCode) + ", value " + ::testing::PrintToString(read);
-        });
+  for (int32_t chunk : {0, 1, 5, 63, 64, 65, 127}) {
+    fake.readChunk = chunk;
+    for (int shift = 0; shift < TextFile::BufferCapacity && !log.Full(); ++shift) {
+      LastIoCode = 0;
+      Open(std::string(static_cast<std::size_t>(shift), ' ') + body);
+      for (const auto& line : lines) {
+        for (const std::string& text : line) {
+          LastIoCode = 0;
+          const Extended read = ReadReal(file);
+          const RealParse parsed = ParseReal(text.data(), static_cast<int32_t>(text.size()));
+          const bool valid = parsed.errorPosition == 0 && text.size() <= 64;
+          const int32_t code = valid ? 0 : 106;
+          const Extended expected = valid ? parsed.value : Extended(0);
+          log.Check(LastIoCode == code && read.SameBits(expected), [&] {
+            return "chunk " + std::to_string(chunk) + ", shift " + std::to_string(shift) +
+                   ", token " + text + ": code " + std::to_string(LastIoCode) + ", value " +
+                   ::testing::PrintToString(read);
+          });
+        }
+        ReadLine(file);
       }
-      ReadLine(file);
+      LastIoCode = 0;
+      EXPECT_TRUE(ReadReal(file).IsZero()) << shift;  // the data has ended
+      EXPECT_EQ(LastIoCode, 100) << shift;
+      CloseFile(file);
     }
-    LastIoCode = 0;
-    EXPECT_TRUE(ReadReal(file).IsZero()) << shift;  // the data has ended
-    EXPECT_EQ(LastIoCode, 100) << shift;
   }
+}
+
+// A token whose first part fills the end of the block: when the data ends there, or the
+// refill fails, that part is the token, and the platform is asked once; after a failure the
+// next read asks again.
+TEST_F(TextReaderTest, TokenCutByTheEndOfTheBlock) {
+  const std::string first(125, ' ');
+  Open(first + "1.5");
+  EXPECT_EQ(NarrowToReal64(ReadReal(file)), 1.5);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(fake.readCalls, 2);  // the block, then the end of the file
+  EXPECT_TRUE(ReadReal(file).IsZero());
+  EXPECT_EQ(LastIoCode, 100);
+  CloseFile(file);
+
+  LastIoCode = 0;
+  fake.readCalls = 0;
+  Open(first + "1.5 2");
+  EXPECT_EQ(NextByte(file), ' ');  // the first block is in
+  StepBack(file);
+  fake.FailNextCall(23);
+  EXPECT_EQ(NarrowToReal64(ReadReal(file)), 1.5);
+  EXPECT_EQ(LastIoCode, 23);
+  EXPECT_EQ(fake.readCalls, 2);
+  LastIoCode = 0;
+  EXPECT_EQ(NarrowToReal64(ReadReal(file)), 2.0);  // the platform is asked again
+  EXPECT_EQ(LastIoCode, 0);
+  CloseFile(file);
+
+  // The last block holds only the token's end; the bytes after it in the buffer are left from
+  // the block before (digits, then a blank) and must not be read as part of it.
+  Open("0123456789 " + std::string(115, ' ') + "1." + "5");
+  EXPECT_EQ(NarrowToReal64(ReadReal(file)), 123456789.0);
+  EXPECT_EQ(NarrowToReal64(ReadReal(file)), 1.5);
+  EXPECT_EQ(LastIoCode, 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// ParseReal, which keeps the leading digits in an integer, against the digit-by-digit extended
-// loop it replaced (the reference): the same error position and the same bits of the value,
-// or the same fault, for every token.
+// ParseReal, which converts a mantissa of up to 19 digits as one integer, against the general
+// conversion alone, digit by digit in extended precision (ParseRealDigitByDigit): the same
+// error position and the same bits of the value, or the same fault, for every token.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include "number/ParseNumber.h"
 #include "runtime/Errors.h"
 #include "support/ExtendedPrint.h"
-#include "support/ParseRealReference.h"
 
 namespace curves {
 namespace {
@@ -38,7 +37,7 @@ class Comparison {
   void Check(const std::string& token) {
     ++checked_;
     const Outcome fast = Read(ParseReal, token);
-    const Outcome reference = Read(testing::ParseRealReference, token);
+    const Outcome reference = Read(ParseRealDigitByDigit, token);
     // After an overflow nothing was delivered: the fault itself is the outcome.
     const bool same = fast.overflow == reference.overflow &&
                       (fast.overflow ||
@@ -63,7 +62,7 @@ class Comparison {
 // Where the integer stops: 2^64 - 1 = 18446744073709551615 and the last integer that takes
 // another digit, 1844674407370955160; each with every last digit, leading zeros, a point
 // inside, more digits behind and an exponent.
-TEST(ParseRealReferenceTest, TheIntegerLimitAndItsNeighbours) {
+TEST(ParseRealExactPathTest, TheIntegerLimitAndItsNeighbours) {
   Comparison compare;
   const std::string stems[] = {"184467440737095516", "1844674407370955161", "1844674407370955160",
                                "999999999999999999", "9999999999999999999", "1000000000000000000",
@@ -95,7 +94,7 @@ constexpr int RandomCount = 300'000;
 // Random tokens of up to 64 bytes: sign, leading zeros, 1 to 60 digits (runs of 9s and 0s
 // among them), a point anywhere, an exponent of any size, and now and then a byte that makes
 // the token invalid.
-TEST(ParseRealReferenceTest, RandomTokens) {
+TEST(ParseRealExactPathTest, RandomTokens) {
   Comparison compare;
   std::mt19937_64 random(64);
   auto below = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };

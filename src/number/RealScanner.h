@@ -1,0 +1,171 @@
+#pragma once
+// The grammar of a real token, read once into a record that the two conversions work from:
+//   [sign] digits [. digits] [(E|e) [sign] digits]
+// The mantissa may have no digits at all (".", "e5" read as 0), but at least one byte must
+// follow a sign, and the exponent needs a digit. ParseReal scans a token it is given whole;
+// the line reader scans straight over its buffer and takes the token only where the scan
+// stopped at a blank. Inline, so that the record stays in registers.
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "number/PowerTables.h"
+#include "number/ScaleByPowerOfTen.h"
+#include "runtime/Compiler.h"
+#include "runtime/Extended.h"
+
+namespace curves {
+
+// An exponent is accumulated up to this value and held there. Below it every exponent is
+// exact; a larger one saturates instead of wrapping, so it still gives +inf or 0 by its sign
+// through the scale step's limits (|E| >= 5120) whatever the fraction digits take off.
+inline constexpr int32_t ExponentSaturation = 1'000'000'000;
+
+// Up to 19 digits every m * 10 + d stays below 10^19 < 2^64: the digit-by-digit extended
+// steps are exact there and give the integer the digits spell.
+inline constexpr int32_t MaxExactDigits = 19;
+static_assert(UINT64_MAX / 10 >= 999'999'999'999'999'999u);
+
+struct RealScan {
+  const char* stop;       // the first byte that does not fit where it stands, or the end
+  const char* digits;     // the integer digits; the fraction's follow the point after them
+  uint64_t leading;       // the mantissa's digits as an integer, modulo 2^64
+  int32_t integerDigits;  // leading zeros included
+  int32_t fractionDigits;
+  int32_t exponent;  // with its sign, saturated at +-ExponentSaturation
+  bool incomplete;   // the token may not end at `stop`: a digit (or a byte) is required
+  bool negative;     // a "-" sign, which applies to zero too
+};
+
+// The digit's value, or more than 9 for any other byte.
+inline uint32_t DigitValue(char c) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(c)) - '0';
+}
+
+// The bytes are looked at eight at a time in the bytes of one word, lowest byte first.
+static_assert(std::endian::native == std::endian::little);
+
+inline constexpr uint64_t PowersOfTenBelow2To27[9] = {
+    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+
+// The run of digits at p (before end) added to `whole` digit by digit, whole * 10 + d each
+// (modulo 2^64); returns the byte after the run. Where eight bytes are left, the first eight
+// at once: adding 0x46 to a byte sets its high bit from ':' (0x3A) up, subtracting 0x30 sets it
+// below '0', so the lowest byte with either high bit ends the run (a carry or borrow leaves
+// a byte only at one so marked, and runs upward); the n digits before it, moved to the top of
+// the word with zeros below (leading zeros), become their value in three multiplications:
+// pairs, then groups of four, then the eight. Digits after those eight, and a run near the
+// end, go byte by byte. For the fraction, which carries most digits: measured on the example
+// data, 37 instructions fewer a token than byte by byte (the integer part, mostly 1 to 3
+// digits, is cheaper byte by byte).
+CURVES_ALWAYS_INLINE inline const char* AddDigitRun(const char* p, const char* end,
+                                                      uint64_t& whole) {
+  constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
+  constexpr uint64_t Zeros = EachByte * '0';
+  if (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const uint64_t marked = ((word + EachByte * 0x46) | (word - Zeros)) & (EachByte * 0x80);
+    const int n = std::countr_zero(marked) / 8;  // 8 when none is marked
+    if (n == 0) return p;
+    uint64_t digits = (word - Zeros) << (8 * (8 - n));
+    digits = (digits * 10) + (digits >> 8);  // pairs in the odd bytes
+    digits = (((digits & 0x0000'00FF'0000'00FFu) * 0x000F'4240'0000'0064u) +
+              (((digits >> 16) & 0x0000'00FF'0000'00FFu) * 0x0000'2710'0000'0001u)) >>
+             32;
+    whole = whole * PowersOfTenBelow2To27[n] + digits;
+    p += n;
+    if (n < 8) return p;
+  }
+  for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+  return p;
+}
+
+// Scans from p (before end), stopping at the first byte that does not fit.
+CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
+  RealScan s;
+  s.incomplete = false;
+  s.negative = false;
+  s.fractionDigits = 0;
+  s.exponent = 0;
+  if (p < end && (*p == '+' || *p == '-')) {
+    s.negative = *p == '-';
+    ++p;
+  }
+  // A token byte must follow a sign, and an empty token is none; for a token given whole a
+  // byte below 33 would stop the scan below anyway, at the same place.
+  if (p == end || static_cast<unsigned char>(*p) <= ' ') {
+    s.stop = p;
+    s.incomplete = true;
+    s.digits = p;
+    s.integerDigits = 0;
+    s.leading = 0;
+    return s;
+  }
+  s.digits = p;
+  uint64_t whole = 0;
+  for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+  s.integerDigits = static_cast<int32_t>(p - s.digits);
+  if (p < end && *p == '.') {
+    const char* const fraction = ++p;
+    p = AddDigitRun(p, end, whole);
+    s.fractionDigits = static_cast<int32_t>(p - fraction);
+  }
+  s.leading = whole;
+  if (p < end && (*p == 'E' || *p == 'e')) {
+    ++p;
+    const bool negativeExponent = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p == end || DigitValue(*p) > 9) {
+      s.stop = p;
+      s.incomplete = true;
+      return s;
+    }
+    int32_t x = 0;
+    // Below 10^8 one more digit stays below 10^9; from there on it would reach 10^9 or more.
+    for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) {
+      x = x < ExponentSaturation / 10 ? x * 10 + static_cast<int32_t>(d) : ExponentSaturation;
+    }
+    s.exponent = negativeExponent ? -x : x;
+  }
+  s.stop = p;
+  return s;
+}
+
+CURVES_ALWAYS_INLINE inline int32_t MantissaDigits(const RealScan& s) {
+  return s.integerDigits + s.fractionDigits;
+}
+
+// The integer n as an extended value, exactly: normalised into the 64-bit significand.
+CURVES_ALWAYS_INLINE inline Extended WidenedInteger(uint64_t n) {
+  // Below 2^63 the integer converts as a signed one.
+  if (n <= uint64_t{INT64_MAX}) return Extended::FromInt64(static_cast<int64_t>(n));
+  constexpr int ExponentOfOne = Extended::ExponentBias;  // the field of [1, 2)
+  return Extended::FromFields(false, static_cast<uint16_t>(ExponentOfOne + 63), n);
+}
+
+// m * 10^e as ScaleByPowerOfTen gives it; a short scale takes its one table step inline.
+CURVES_ALWAYS_INLINE inline Extended ScaleShort(Extended m, int32_t e) {
+  if (e == 0) return m;
+  if (e > -32 && e < 32) return powers::ScaleWithinFirstTable(m, e);
+  return ScaleByPowerOfTen(m, e);
+}
+
+// The exact conversion, for a scan of at most 19 mantissa digits: the integer converted once,
+// then scaled, then the sign (after the scale, so "-0" is a negative zero).
+CURVES_ALWAYS_INLINE inline Extended ConvertExact(const RealScan& s) {
+  const Extended m = ScaleShort(WidenedInteger(s.leading), s.exponent - s.fractionDigits);
+  return s.negative ? -m : m;
+}
+
+// The general conversion, for any number of digits: m = m * 10 + d for each digit in the
+// order of the text, each operation rounded to 64 bits, then scaled and signed.
+Extended ConvertDigitByDigit(const RealScan& s);
+
+// The value of a valid token's scan: the exact conversion where it applies, else the general.
+CURVES_ALWAYS_INLINE inline Extended ConvertScan(const RealScan& s) {
+  return MantissaDigits(s) <= MaxExactDigits ? ConvertExact(s) : ConvertDigitByDigit(s);
+}
+
+}  // namespace curves
