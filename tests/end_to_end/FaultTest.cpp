@@ -120,15 +120,14 @@ TEST_F(FaultTest, StandardOutputClosedKeepsTheReportOutOfTheResultFiles) {
   ExpectFiles(1, 4);
 }
 
-TEST_F(FaultTest, FailedLockLeavesNoNewFileAndAnOldOneAsItWas) {
+// A lock held by another means the file is the holder's, even one this run has just created
+// (the holder opened it since): the run fails with 32 and takes nothing from it.
+TEST_F(FaultTest, FailedLockLeavesTheFileToItsHolder) {
   for (bool existed : {true, false}) {
     if (!existed) RemoveTree(Path("FD2.txt"));
     ExpectReport(Run("flock:FD2.txt"), "I/O error 32\\.");
-    if (existed) {
-      EXPECT_EQ(ReadFileBytes(Path("FD2.txt")), "of an earlier run: FD2.txt");
-    } else {
-      EXPECT_FALSE(PathExists(Path("FD2.txt"))) << "a file the run could not take was left";
-    }
+    ASSERT_TRUE(PathExists(Path("FD2.txt"))) << "the run removed a file another holds";
+    EXPECT_EQ(ReadFileBytes(Path("FD2.txt")), existed ? "of an earlier run: FD2.txt" : "");
     EXPECT_EQ(ReadFileBytes(Path("FD1.txt")), clean_[1]);
   }
 }
