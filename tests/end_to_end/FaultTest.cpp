@@ -94,6 +94,15 @@ TEST_F(FaultTest, ShortWriteThenFullDiskLeavesOnlyWholeBlocks) {
   ExpectFiles(1, 1);
 }
 
+// The short write takes 64 bytes of FD1's second block; when they cannot be cut off again,
+// they stay after the first block, and the report is the write's failure all the same.
+TEST_F(FaultTest, PartOfABlockStaysWhenItCannotBeCutBack) {
+  ExpectReport(Run("nocut:3"), "I/O error 112\\.");
+  EXPECT_EQ(ReadFileBytes(Path("CSTAT.txt")), clean_[0]);
+  EXPECT_EQ(ReadFileBytes(Path("FD1.txt")), clean_[1].substr(0, 128 + 64));
+  EXPECT_EQ(ReadFileBytes(Path("FD2.txt")), "of an earlier run: FD2.txt");
+}
+
 TEST_F(FaultTest, WriteThatTakesNothingFailsInsteadOfHanging) {
   RunOptions options;
   options.timeoutSeconds = 20;
