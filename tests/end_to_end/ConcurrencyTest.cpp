@@ -118,8 +118,8 @@ TEST_P(TwoRunsTest, EverySuccessLeavesTheFilesOfARunAlone) {
   PutInputs(Sample(10000));
   const ResultSet alone = RunAlone();
   const int rounds = Rounds(target_);
-  int bothSucceeded = 0, oneFailed = 0, badSuccesses = 0;
   for (bool earlier : {true, false}) {
+    int bothSucceeded = 0, oneFailed = 0, badSuccesses = 0;
     for (int round = 0; round < rounds; ++round) {
       if (earlier) {
         PutEarlierResults();
@@ -147,10 +147,11 @@ TEST_P(TwoRunsTest, EverySuccessLeavesTheFilesOfARunAlone) {
       }
       if (!complete) ++badSuccesses;
     }
+    std::cout << target_.name << (earlier ? ", with" : ", without") << " earlier result files: "
+              << rounds << " rounds, " << bothSucceeded << " with both runs succeeding, "
+              << oneFailed << " with one failing on 32, " << badSuccesses
+              << " with a missing, incomplete or mixed file\n";
   }
-  std::cout << target_.name << ": " << 2 * rounds << " rounds, " << bothSucceeded
-            << " with both runs succeeding, " << oneFailed << " with one failing on 32, "
-            << badSuccesses << " with a missing, incomplete or mixed file\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TwoRunsTest, ::testing::ValuesIn(AvailableTargets()),
