@@ -231,9 +231,11 @@ class PausedRunTest : public ConcurrencyBase, public ::testing::Test {
   // A run that stops just before `moment` ("flock:FD2.txt", "write:FD2.txt"); `control` is
   // the directory of its markers.
   std::unique_ptr<StartedProcess> StartPaused(const std::string& moment,
-                                              const std::string& control) const {
+                                              const std::string& control,
+                                              const std::string& fault = "") const {
     return Start({std::string("LD_PRELOAD=") + CURVES_WRITE_FAULTS, "CURVES_PAUSE=" + moment,
-                  "CURVES_PAUSE_DIR=" + control, "ASAN_OPTIONS=verify_asan_link_order=0"});
+                  "CURVES_PAUSE_DIR=" + control, "CURVES_FAULT=" + fault,
+                  "ASAN_OPTIONS=verify_asan_link_order=0"});
   }
   static bool WaitUntilPaused(const std::string& control) {
     for (int waited = 0; waited < 30000; ++waited) {
@@ -303,6 +305,34 @@ TEST_F(PausedRunTest, RunThatLosesTheLockLeavesTheWinnersFile) {
     RemoveTree(firstControl);
     RemoveTree(secondControl);
   }
+}
+
+// The first run creates FD2 and cannot empty it, so it removes it again under its lock; the
+// second opened that file before and takes the lock after the removal. It must see that the
+// file it holds has no name any more and create FD2 anew: written to the removed one, its
+// FD2 would be lost although it succeeds.
+TEST_F(PausedRunTest, FileRemovedByItsHolderIsCreatedAnewByTheNextRun) {
+  PutInputs(Sample(10000));
+  const ResultSet alone = RunAlone();
+  RemoveResults();
+  const std::string firstControl = MakeTempDirectory(), secondControl = MakeTempDirectory();
+  auto first = StartPaused("flock:FD2.txt", firstControl, "noempty:FD2.txt");
+  ASSERT_TRUE(WaitUntilPaused(firstControl));
+  auto second = StartPaused("flock:FD2.txt", secondControl);
+  ASSERT_TRUE(WaitUntilPaused(secondControl));
+  Release(firstControl);
+  ProcessResult removed = first->Finish();
+  EXPECT_EQ(removed.exitStatus, 1);
+  EXPECT_NE(removed.standardOutput.find("I/O error 536870917."), std::string::npos)
+      << removed.standardOutput;  // EIO
+  EXPECT_FALSE(PathExists(Path("FD2.txt"))) << "a file the run created and could not empty";
+  Release(secondControl);
+  ProcessResult anew = second->Finish();
+  EXPECT_EQ(anew.exitStatus, 0) << anew.standardOutput;
+  ASSERT_TRUE(PathExists(Path("FD2.txt"))) << "the run wrote a file that had been removed";
+  ExpectResults(alone);
+  RemoveTree(firstControl);
+  RemoveTree(secondControl);
 }
 
 // ---- Standard descriptors ----

@@ -7,6 +7,7 @@
 //   flock:F   taking the lock of a file whose name ends with F fails with EWOULDBLOCK
 //   nocut:N   as short:N, and cutting a file to a length other than 0 fails with EIO, so the
 //             part of a block that the short write took cannot be taken back
+//   noempty:F emptying a file whose name ends with F (cutting it to length 0) fails with EIO
 //   devnull   opening /dev/null fails with ENFILE, so a closed standard descriptor cannot be
 //             filled
 // Writes to the standard descriptors are never touched, so the report still arrives.
@@ -32,7 +33,7 @@
 namespace {
 
 struct Fault {
-  enum Kind { None, Short, Zero, Lock, NoCut, DevNull } kind = None;
+  enum Kind { None, Short, Zero, Lock, NoCut, NoEmpty, DevNull } kind = None;
   long call = 0;
   const char* name = "";
 };
@@ -53,6 +54,9 @@ Fault Parse() {
   } else if (std::strncmp(text, "nocut:", 6) == 0) {
     fault.kind = Fault::NoCut;
     fault.call = std::atol(text + 6);
+  } else if (std::strncmp(text, "noempty:", 8) == 0) {
+    fault.kind = Fault::NoEmpty;
+    fault.name = text + 8;
   } else if (std::strcmp(text, "devnull") == 0) {
     fault.kind = Fault::DevNull;
   }
@@ -154,7 +158,9 @@ extern "C" int flock(int fd, int operation) {
 extern "C" int ftruncate(int fd, off_t length) {
   using TruncateCall = int (*)(int, off_t);
   static const auto real = reinterpret_cast<TruncateCall>(dlsym(RTLD_NEXT, "ftruncate"));
-  if (TheFault().kind == Fault::NoCut && length != 0) {
+  const Fault& fault = TheFault();
+  if ((fault.kind == Fault::NoCut && length != 0) ||
+      (fault.kind == Fault::NoEmpty && length == 0 && NameEndsWith(fd, fault.name))) {
     errno = EIO;
     return -1;
   }
