@@ -43,8 +43,9 @@ std::string Reference() {
 }
 
 bool IsInUseReport(const ProcessResult& result) {
-  static const std::regex report("Exception EInOutError in module [^ ]+ at [0-9A-F]{8,}\\.\n"
-                                 "I/O error 32\\.\r\n");
+  static const std::regex report(
+      "Exception EInOutError in module [^ ]+ at [0-9A-F]{8,}\\.\n"
+      "I/O error 32\\.\r\n");
   return result.exitStatus == 1 && std::regex_match(result.standardOutput, report);
 }
 
@@ -147,10 +148,10 @@ TEST_P(TwoRunsTest, EverySuccessLeavesTheFilesOfARunAlone) {
       }
       if (!complete) ++badSuccesses;
     }
-    std::cout << target_.name << (earlier ? ", with" : ", without") << " earlier result files: "
-              << rounds << " rounds, " << bothSucceeded << " with both runs succeeding, "
-              << oneFailed << " with one failing on 32, " << badSuccesses
-              << " with a missing, incomplete or mixed file\n";
+    std::cout << target_.name << (earlier ? ", with" : ", without")
+              << " earlier result files: " << rounds << " rounds, " << bothSucceeded
+              << " with both runs succeeding, " << oneFailed << " with one failing on 32, "
+              << badSuccesses << " with a missing, incomplete or mixed file\n";
   }
 }
 
@@ -182,8 +183,8 @@ TEST_P(LinkedResultTest, ResultFileThatIsAnInputIsRefusedAndTheInputKept) {
   };
   const std::string sample = Sample(300);
   for (const LinkCase& c : cases) {
-    SCOPED_TRACE(std::string(c.result) + (c.symbolic ? " a symbolic" : " a hard") +
-                 " link to " + c.input);
+    SCOPED_TRACE(std::string(c.result) + (c.symbolic ? " a symbolic" : " a hard") + " link to " +
+                 c.input);
     PutInputs(sample);
     const ResultSet alone = RunAlone();
     const std::string input = ReadFileBytes(Path(c.input));
@@ -207,9 +208,9 @@ TEST_P(LinkedResultTest, ResultFileThatIsAnInputIsRefusedAndTheInputKept) {
       if (std::string(ResultNames[k]) == c.result) before = false;
       expected.push_back(before ? alone[k] : std::string(600000, '#') + ResultNames[k]);
     }
-    expected[static_cast<std::size_t>(std::find(std::begin(ResultNames), std::end(ResultNames),
-                                                std::string(c.result)) -
-                                      std::begin(ResultNames))] = input;
+    expected[static_cast<std::size_t>(
+        std::find(std::begin(ResultNames), std::end(ResultNames), std::string(c.result)) -
+        std::begin(ResultNames))] = input;
     ExpectResults(expected);
     RemoveTree(Path(c.result));
   }
@@ -230,8 +231,7 @@ class PausedRunTest : public ConcurrencyBase, public ::testing::Test {
 
   // A run that stops just before `moment` ("flock:FD2.txt", "write:FD2.txt"); `control` is
   // the directory of its markers.
-  std::unique_ptr<StartedProcess> StartPaused(const std::string& moment,
-                                              const std::string& control,
+  std::unique_ptr<StartedProcess> StartPaused(const std::string& moment, const std::string& control,
                                               const std::string& fault = "") const {
     return Start({std::string("LD_PRELOAD=") + CURVES_WRITE_FAULTS, "CURVES_PAUSE=" + moment,
                   "CURVES_PAUSE_DIR=" + control, "CURVES_FAULT=" + fault,

@@ -46,7 +46,9 @@ int OpenFile(const char* path, int flags) {
 }
 
 // Filesystems without flock() support: the file is used without a lock rather than refused.
-bool LockUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+bool LockUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
+}
 
 // Takes the lock without waiting: 0, or the error number (32 when another process holds it).
 // *locked tells whether the lock is ours, which it is not where the filesystem has none.

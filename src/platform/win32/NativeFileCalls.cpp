@@ -29,26 +29,25 @@ HANDLE ToNative(Handle handle) { return reinterpret_cast<HANDLE>(handle); }
 Handle FromNative(HANDLE handle) { return reinterpret_cast<Handle>(handle); }
 
 HANDLE Open(const char* path, DWORD access, DWORD sharing, DWORD disposition) {
-  return ::CreateFileA(path, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+  return ::CreateFileA(path, access, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // One file, however it is reached: its volume and its index on that volume.
 bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-         a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // Whether the open file `file` is one of the run's input files under another name. An input
 // is looked at with no access at all, which no sharing rule of another process refuses.
 bool IsInputFile(const BY_HANDLE_FILE_INFORMATION& file) {
   for (const char* input : InputFilePaths) {
-    HANDLE opened = Open(input, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         OPEN_EXISTING);
+    HANDLE opened =
+        Open(input, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
     if (opened == INVALID_HANDLE_VALUE) continue;
     BY_HANDLE_FILE_INFORMATION information{};
-    bool same = ::GetFileInformationByHandle(opened, &information) != FALSE &&
-                SameFile(information, file);
+    bool same =
+        ::GetFileInformationByHandle(opened, &information) != FALSE && SameFile(information, file);
     ::CloseHandle(opened);
     if (same) return true;
   }
