@@ -40,7 +40,7 @@ struct FileCalls {
   // it is this caller's, so nothing another writer put into it before stays. A file that is
   // one of the run's input files (InputFilePaths), under whatever name, is refused (5) and
   // left as it is. On any other failure an existing file keeps its content and no new one is
-  // left.
+  // left (where a filesystem keeps no locks, a new one may stay, empty).
   int32_t (*CreateToWrite)(const char* path, Handle* handle);
   // Reads up to `size` bytes; *got = 0 with result 0 is the end of the file.
   int32_t (*Read)(Handle handle, unsigned char* buffer, int32_t size, int32_t* got);

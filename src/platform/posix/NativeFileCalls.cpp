@@ -112,30 +112,33 @@ int OpenToWriteAsItStands(const char* path, bool* created) {
   return errno == EEXIST ? OpenFile(path, O_WRONLY) : fd;
 }
 
-// A result of TakeToWrite: the file was removed by its holder while this call waited for
-// the lock, and the path is to be opened again.
+// A result of TakeToWrite: the file was removed by its holder between this call's open and
+// its lock, and the path is to be opened again.
 constexpr int32_t RemovedMeanwhile = -1;
 
 // Makes the open file at `path` this run's: locked, not an input, and empty. The lock comes
 // first and decides everything after it: a file whose lock is another's belongs to that run
 // and is left as it is, even one this call created an instant before (the other run opened
 // it since). Only under the lock is a file emptied, so bytes another run wrote before it are
-// gone, and only under the lock is a file this call created removed again, when emptying it
-// fails.
+// gone, and only under the lock is a file this call created removed again when a later step
+// fails. Where the filesystem has no locks, nothing tells whether another run opened the file
+// since, so such a file is never removed.
 int32_t TakeToWrite(int fd, const char* path, bool created) {
   bool locked = false;
   if (int32_t code = LockFile(fd, LOCK_EX, &locked); code != 0) return code;
+  const auto failed = [&](int32_t code) {
+    if (created && locked) unlink(path);
+    return code;
+  };
   struct stat status {};
-  if (fstat(fd, &status) != 0) return Failure(errno);
+  if (fstat(fd, &status) != 0) return failed(Failure(errno));
   // Another run removes a file only under its lock, so a file of no name here was removed
   // after this call opened it: not this run's to write.
   if (locked && status.st_nlink == 0) return RemovedMeanwhile;
-  if (IsInputFile(status)) return Failure(EACCES, FailedCall::Open, path);
+  if (IsInputFile(status)) return failed(Failure(EACCES, FailedCall::Open, path));
   // Devices and pipes have no length to cut.
   if (S_ISREG(status.st_mode) && RetryInterrupted([&] { return ftruncate(fd, 0); }) != 0) {
-    int32_t code = Failure(errno);
-    if (created && locked) unlink(path);
-    return code;
+    return failed(Failure(errno));
   }
   return 0;
 }
