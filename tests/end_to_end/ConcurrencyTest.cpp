@@ -4,7 +4,6 @@
 // neither may remove or mix a file that the other holds; a run that meets a file the other
 // holds fails with 32 and leaves it.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
