@@ -20,4 +20,8 @@ inline constexpr char CommaTablePath[] = CURVES_DATA_DIR "FD1.txt";
 inline constexpr char BlankTablePath[] = CURVES_DATA_DIR "FD2.txt";
 inline constexpr char GridIndexTablePath[] = CURVES_DATA_DIR "FD3.txt";
 
+// The files a run reads. Creating a result file refuses to empty one of them, whatever name
+// reaches it (a symbolic or a hard link).
+inline constexpr const char* InputFilePaths[] = {SampleFilePath, ReferenceFilePath};
+
 }  // namespace curves

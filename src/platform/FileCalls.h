@@ -29,17 +29,25 @@ inline constexpr int32_t ErrorDiskFull = 112;
 struct FileCalls {
   // Once, before any file is opened: the process is made ready for the calls below (on POSIX
   // the standard descriptors are made to exist and a failed write does not end the process).
-  void (*PrepareProcess)();
+  // Not 0: a standard descriptor could not be made safe, and nothing may be written.
+  int32_t (*PrepareProcess)();
   // Opens an existing file for reading; others may read it meanwhile, not write it. Creates
   // nothing.
   int32_t (*OpenToRead)(const char* path, Handle* handle);
   // Creates the file, or empties an existing one, for writing; others may read it meanwhile,
-  // not write it. On failure an existing file keeps its content and no new one is left.
+  // not write it. A file another process holds (32) is left exactly as it is, also one this
+  // call created an instant before, since it is the holder's now; a file is emptied only once
+  // it is this caller's, so nothing another writer put into it before stays. A file that is
+  // one of the run's input files (InputFilePaths), under whatever name, is refused (5) and
+  // left as it is. On any other failure an existing file keeps its content and no new one is
+  // left (where a filesystem keeps no locks, a new one may stay, empty).
   int32_t (*CreateToWrite)(const char* path, Handle* handle);
   // Reads up to `size` bytes; *got = 0 with result 0 is the end of the file.
   int32_t (*Read)(Handle handle, unsigned char* buffer, int32_t size, int32_t* got);
   // Writes all `count` bytes after those written before, or fails leaving nothing of them in a
-  // disk file (what a pipe or device has taken cannot be taken back).
+  // disk file (what a pipe or device has taken cannot be taken back). Only if the file cannot
+  // be cut back either does a disk file keep the part of the bytes that the system took, with
+  // later writes after it; the result is the write's failure all the same.
   int32_t (*Write)(Handle handle, const unsigned char* bytes, int32_t count);
   // Releases the handle, also when the result is a failure.
   int32_t (*Close)(Handle handle);

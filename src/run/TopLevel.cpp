@@ -31,8 +31,9 @@ int ExitSequence(TextFile& standardOutput, int status) {
 int RunUnderTopLevelHandler(RunState& run, RunBody body) {
   InitNumericEnvironment();
   TextFile& standardOutput = run.StandardOutput;
-  // Before any file is opened, so that none can take the place of a standard descriptor.
-  FileLayer(standardOutput).PrepareProcess();
+  // Before any file is opened, so that none can take the place of a standard descriptor. If
+  // one cannot be made safe, a report could land in a result file: the run writes nothing.
+  if (FileLayer(standardOutput).PrepareProcess() != 0) return 1;
   BindFileName(standardOutput, "");
   try {
     body(run);

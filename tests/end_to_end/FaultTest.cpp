@@ -94,6 +94,15 @@ TEST_F(FaultTest, ShortWriteThenFullDiskLeavesOnlyWholeBlocks) {
   ExpectFiles(1, 1);
 }
 
+// The short write takes 64 bytes of FD1's second block; when they cannot be cut off again,
+// they stay after the first block, and the report is the write's failure all the same.
+TEST_F(FaultTest, PartOfABlockStaysWhenItCannotBeCutBack) {
+  ExpectReport(Run("nocut:3"), "I/O error 112\\.");
+  EXPECT_EQ(ReadFileBytes(Path("CSTAT.txt")), clean_[0]);
+  EXPECT_EQ(ReadFileBytes(Path("FD1.txt")), clean_[1].substr(0, 128 + 64));
+  EXPECT_EQ(ReadFileBytes(Path("FD2.txt")), "of an earlier run: FD2.txt");
+}
+
 TEST_F(FaultTest, WriteThatTakesNothingFailsInsteadOfHanging) {
   RunOptions options;
   options.timeoutSeconds = 20;
@@ -120,15 +129,14 @@ TEST_F(FaultTest, StandardOutputClosedKeepsTheReportOutOfTheResultFiles) {
   ExpectFiles(1, 4);
 }
 
-TEST_F(FaultTest, FailedLockLeavesNoNewFileAndAnOldOneAsItWas) {
+// A lock held by another means the file is the holder's, even one this run has just created
+// (the holder opened it since): the run fails with 32 and takes nothing from it.
+TEST_F(FaultTest, FailedLockLeavesTheFileToItsHolder) {
   for (bool existed : {true, false}) {
     if (!existed) RemoveTree(Path("FD2.txt"));
     ExpectReport(Run("flock:FD2.txt"), "I/O error 32\\.");
-    if (existed) {
-      EXPECT_EQ(ReadFileBytes(Path("FD2.txt")), "of an earlier run: FD2.txt");
-    } else {
-      EXPECT_FALSE(PathExists(Path("FD2.txt"))) << "a file the run could not take was left";
-    }
+    ASSERT_TRUE(PathExists(Path("FD2.txt"))) << "the run removed a file another holds";
+    EXPECT_EQ(ReadFileBytes(Path("FD2.txt")), existed ? "of an earlier run: FD2.txt" : "");
     EXPECT_EQ(ReadFileBytes(Path("FD1.txt")), clean_[1]);
   }
 }

@@ -39,18 +39,25 @@ int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workDir,
                          const std::vector<std::string>& extraEnvironment,
                          const RunOptions& options) {
-  std::string outputPath = MakeTempDirectory() + "/stdout";
-  pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  return StartedProcess(argv, workDir, extraEnvironment, options).Finish();
+}
+
+StartedProcess::StartedProcess(const std::vector<std::string>& argv, const std::string& workDir,
+                               const std::vector<std::string>& extraEnvironment,
+                               const RunOptions& options)
+    : timeoutSeconds_(options.timeoutSeconds), outputPath_(MakeTempDirectory() + "/stdout") {
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     if (chdir(workDir.c_str()) != 0) _exit(126);
     int in = open("/dev/null", O_RDONLY);
-    int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
     close(in);
     close(out);
+    if (options.closeStandardInput) close(0);
     if (options.closeStandardOutput) close(1);
     if (options.fileSizeLimit > 0) {
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), RLIM_INFINITY};
@@ -59,22 +66,33 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     for (const std::string& setting : extraEnvironment) putenv(const_cast<char*>(setting.c_str()));
     Exec(argv);
   }
+}
+
+StartedProcess::~StartedProcess() {
+  if (pid_ >= 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  RemoveTree(std::filesystem::path(outputPath_).parent_path().string());
+}
+
+ProcessResult StartedProcess::Finish() {
   int status = 0;
   // Polled, so that a program that hangs is ended rather than the test.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds_);
+  while (waitpid(pid_, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  pid_ = -1;
   ProcessResult result;
   result.exitStatus = ExitStatus(status);
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  result.standardOutput = ReadFileBytes(outputPath);
-  RemoveTree(std::filesystem::path(outputPath).parent_path().string());
+  result.standardOutput = ReadFileBytes(outputPath_);
   return result;
 }
 

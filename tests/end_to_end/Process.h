@@ -16,6 +16,7 @@ struct ProcessResult {
 
 // How a process is started beyond its arguments and environment.
 struct RunOptions {
+  bool closeStandardInput = false;   // started with descriptor 0 closed
   bool closeStandardOutput = false;  // started with descriptor 1 closed; nothing is read back
   long fileSizeLimit = 0;            // bytes a file may grow to (RLIMIT_FSIZE); 0: as it is
   int timeoutSeconds = 60;           // killed after this long
@@ -26,6 +27,24 @@ struct RunOptions {
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& workDir,
                          const std::vector<std::string>& extraEnvironment = {},
                          const RunOptions& options = {});
+
+// RunProcess in two halves, so that several programs can run at once: Start returns at once,
+// Finish waits for the program and gives what RunProcess gives.
+class StartedProcess {
+ public:
+  StartedProcess(const std::vector<std::string>& argv, const std::string& workDir,
+                 const std::vector<std::string>& extraEnvironment = {},
+                 const RunOptions& options = {});
+  ~StartedProcess();  // kills it if the test has not finished it
+  StartedProcess(const StartedProcess&) = delete;
+  StartedProcess& operator=(const StartedProcess&) = delete;
+  ProcessResult Finish();
+
+ private:
+  pid_t pid_ = -1;
+  int timeoutSeconds_;
+  std::string outputPath_;
+};
 
 // A process that runs beside the test, for example one that holds a file open. The test reads
 // its standard output line by line and stops it by closing its standard input.

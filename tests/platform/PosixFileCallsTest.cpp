@@ -122,6 +122,11 @@ TEST(PosixFileCalls, NewFileTakesItsModeFromTheUmaskAndItsDescriptorStaysHere) {
   EXPECT_NE(fcntl(static_cast<int>(created.handle), F_GETFD) & FD_CLOEXEC, 0)
       << "the descriptor must not pass to other programs";
   EXPECT_EQ(Native().Close(created.handle), 0);
+  testing::Opened read = OpenToRead(dir / "new.txt");
+  ASSERT_EQ(read.code, 0);
+  EXPECT_NE(fcntl(static_cast<int>(read.handle), F_GETFD) & FD_CLOEXEC, 0)
+      << "the descriptor must not pass to other programs";
+  EXPECT_EQ(Native().Close(read.handle), 0);
   struct stat status {};
   ASSERT_EQ(stat((dir / "new.txt").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
@@ -299,6 +304,26 @@ TEST(PosixFileCalls, PrepareProcessFillsClosedStandardDescriptorsWithTheNullDevi
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << "a closed standard descriptor was not filled, or a file took its place";
+}
+
+// No descriptor left: standard input, closed, cannot be filled, and the process is not ready.
+TEST(PosixFileCalls, PrepareProcessFailsWhenAStandardDescriptorCannotBeFilled) {
+  std::cout.flush();
+  std::fflush(stdout);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(STDIN_FILENO);
+    rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NOFILE, &none) != 0) _exit(2);
+    int32_t code = Native().PrepareProcess();
+    bool stillClosed = fcntl(STDIN_FILENO, F_GETFD) == -1;
+    _exit(code == ErrorTooManyOpenFiles && stillClosed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the process counted as ready with a standard descriptor closed";
 }
 
 TEST(PosixFileCalls, HandlesThatAreNotOpenFail) {

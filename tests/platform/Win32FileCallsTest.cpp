@@ -10,6 +10,7 @@
 
 #include "TempDirectory.h"
 #include "platform/FileCalls.h"
+#include "platform/win32/WindowsApi.h"
 
 namespace curves::platform {
 namespace {
@@ -34,6 +35,23 @@ TEST(Win32FileCalls, AFileBeingWrittenStaysReadableToOthers) {
   EXPECT_TRUE(other.is_open()) << "the result file was not left readable to others";
   other.close();
   EXPECT_EQ(Native().Close(writer.handle), 0);
+}
+
+// A file is opened as it stands and emptied after it has been looked at; a hidden or system
+// file is refused as a creation anew refuses it, and keeps its content.
+TEST(Win32FileCalls, HiddenOrSystemFileIsRefusedAndKept) {
+  TempDirectory dir;
+  for (DWORD attribute : {DWORD{FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM}}) {
+    const std::string path = dir / ("marked" + std::to_string(attribute));
+    WriteBytes(path, "kept");
+    ASSERT_NE(::SetFileAttributesA(path.c_str(), attribute), FALSE);
+    if ((::GetFileAttributesA(path.c_str()) & attribute) == 0) {
+      GTEST_SKIP() << "the file system keeps no such attribute here";
+    }
+    EXPECT_EQ(CreateToWrite(path).code, ErrorAccessDenied) << attribute;
+    ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(testing::ReadBytes(path), "kept") << attribute;
+  }
 }
 
 TEST(Win32FileCalls, HandlesOpenTheOtherWayOrNotAtAllFail) {

@@ -29,7 +29,10 @@ int32_t Enter(const std::string& kind, const std::string& path) {
   return fails ? fault.code : 0;
 }
 
-void FakePrepare() { active->prepared = true; }
+int32_t FakePrepare() {
+  active->prepared = true;
+  return 0;
+}
 
 int32_t FakeOpen(const char* path, Handle* handle, bool writing) {
   FakeFiles& f = *active;

@@ -4,10 +4,8 @@
 // process that locks the same way) meets a held file as "in use" (32). Processes that take no
 // locks are not stopped; the system offers nothing stronger to an unprivileged program.
 //
-// EINTR: open, flock, read and write are made again when a signal interrupts them, since an
-// interrupted call has done nothing (a write that took some bytes returns their count instead).
-// close is not: Linux has released the descriptor by then, and closing it again could close
-// one that has just been handed out anew.
+// Every call that a signal can interrupt goes through RetryInterrupted; every descriptor of a
+// file is opened close-on-exec.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,8 +17,10 @@
 #include <climits>
 #include <cstddef>
 
+#include "platform/DataDirectory.h"
 #include "platform/FileCalls.h"
 #include "platform/posix/ErrorMapping.h"
+#include "platform/posix/Interrupted.h"
 
 namespace curves::platform {
 
@@ -28,6 +28,7 @@ namespace {
 
 using posix::FailedCall;
 using posix::MapErrno;
+using posix::RetryInterrupted;
 
 int32_t Failure(int error, FailedCall call = FailedCall::Other, const char* path = nullptr) {
   return MapErrno(error, call, path);
@@ -39,79 +40,142 @@ bool ToDescriptor(Handle handle, int* fd) {
   return true;
 }
 
-int OpenRetrying(const char* path, int flags) {
-  int fd;
-  do {
-    fd = open(path, flags, 0666);  // the umask applies to a new file
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-// An existing file is opened as it stands and emptied only once the lock is ours, so that a
-// file another process holds keeps its content. A new one is created exclusively, so that
-// this call knows it made it and can take it back.
-int OpenForWriting(const char* path, bool* created) {
-  *created = false;
-  int fd = OpenRetrying(path, O_WRONLY | O_CLOEXEC);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
-  if (fd >= 0) {
-    *created = true;
-    return fd;
-  }
-  // Made by another process meanwhile: open that one.
-  return errno == EEXIST ? OpenRetrying(path, O_WRONLY | O_CLOEXEC) : fd;
+int OpenFile(const char* path, int flags) {
+  // The umask applies to a new file.
+  return RetryInterrupted([&] { return open(path, flags | O_CLOEXEC, 0666); });
 }
 
 // Filesystems without flock() support: the file is used without a lock rather than refused.
-bool LockUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+bool LockUnsupported(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
+}
 
-// Opens `path` for reading or writing with the sharing rule; a file this call created is
-// removed again when a later step fails, so a failed creation leaves nothing behind.
-int32_t OpenShared(const char* path, bool writing, Handle* handle) {
+// Takes the lock without waiting: 0, or the error number (32 when another process holds it).
+// *locked tells whether the lock is ours, which it is not where the filesystem has none.
+int32_t LockFile(int fd, int lock, bool* locked) {
+  *locked = false;
+  if (RetryInterrupted([&] { return flock(fd, lock | LOCK_NB); }) == 0) {
+    *locked = true;
+    return 0;
+  }
+  return LockUnsupported(errno) ? 0 : Failure(errno, FailedCall::Lock);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the open file of `status` is one of the run's input files under another name.
+bool IsInputFile(const struct stat& status) {
+  for (const char* input : InputFilePaths) {
+    struct stat inputStatus {};
+    if (stat(input, &inputStatus) == 0 && SameFile(inputStatus, status)) return true;
+  }
+  return false;
+}
+
+int32_t NativeOpenToRead(const char* path, Handle* handle) {
   *handle = NoHandle;
-  bool created = false;
-  int fd = writing ? OpenForWriting(path, &created) : OpenRetrying(path, O_RDONLY | O_CLOEXEC);
+  int fd = OpenFile(path, O_RDONLY);
   if (fd < 0) return Failure(errno, FailedCall::Open, path);
-
-  int32_t code = 0;
   struct stat status {};
-  int lock = (writing ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  int locked;
+  bool locked = false;
+  int32_t code = 0;
   if (fstat(fd, &status) != 0) {
     code = Failure(errno);
   } else if (S_ISDIR(status.st_mode)) {
     // A directory opens for reading here, but is no file to read: refused, as writing it is.
     code = Failure(EISDIR, FailedCall::Open, path);
   } else {
-    do {
-      locked = flock(fd, lock);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0 && !LockUnsupported(errno)) {
-      code = Failure(errno, FailedCall::Lock);
-    } else if (writing && !created && S_ISREG(status.st_mode) && ftruncate(fd, 0) != 0) {
-      // Devices and pipes have no length to cut; a new file is empty already.
-      code = Failure(errno);
-    }
+    code = LockFile(fd, LOCK_SH, &locked);
   }
   if (code != 0) {
     close(fd);
-    if (created) unlink(path);
     return code;
   }
   *handle = fd;
   return 0;
 }
 
-void NativePrepareProcess() {
+// The file at `path`, opened for writing as it stands: an existing one is not emptied here.
+// A missing one is created exclusively, so that the caller knows this call made it.
+int OpenToWriteAsItStands(const char* path, bool* created) {
+  *created = false;
+  int fd = OpenFile(path, O_WRONLY);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd >= 0) {
+    *created = true;
+    return fd;
+  }
+  // Made by another process meanwhile: open that one.
+  return errno == EEXIST ? OpenFile(path, O_WRONLY) : fd;
+}
+
+// A result of TakeToWrite: the file was removed by its holder between this call's open and
+// its lock, and the path is to be opened again.
+constexpr int32_t RemovedMeanwhile = -1;
+
+// Makes the open file at `path` this run's: locked, not an input, and empty. The lock comes
+// first and decides everything after it: a file whose lock is another's belongs to that run
+// and is left as it is, even one this call created an instant before (the other run opened
+// it since). Only under the lock is a file emptied, so bytes another run wrote before it are
+// gone, and only under the lock is a file this call created removed again when a later step
+// fails. Where the filesystem has no locks, nothing tells whether another run opened the file
+// since, so such a file is never removed.
+int32_t TakeToWrite(int fd, const char* path, bool created) {
+  bool locked = false;
+  if (int32_t code = LockFile(fd, LOCK_EX, &locked); code != 0) return code;
+  const auto failed = [&](int32_t code) {
+    if (created && locked) unlink(path);
+    return code;
+  };
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return failed(Failure(errno));
+  // Another run removes a file only under its lock, so a file of no name here was removed
+  // after this call opened it: not this run's to write.
+  if (locked && status.st_nlink == 0) return RemovedMeanwhile;
+  if (IsInputFile(status)) return failed(Failure(EACCES, FailedCall::Open, path));
+  // Devices and pipes have no length to cut.
+  if (S_ISREG(status.st_mode) && RetryInterrupted([&] { return ftruncate(fd, 0); }) != 0) {
+    return failed(Failure(errno));
+  }
+  return 0;
+}
+
+// How often a file removed by its holder is opened again before it counts as in use.
+constexpr int OpenAttempts = 4;
+
+int32_t NativeCreateToWrite(const char* path, Handle* handle) {
+  *handle = NoHandle;
+  for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
+    bool created = false;
+    int fd = OpenToWriteAsItStands(path, &created);
+    if (fd < 0) return Failure(errno, FailedCall::Open, path);
+    int32_t code = TakeToWrite(fd, path, created);
+    if (code == 0) {
+      *handle = fd;
+      return 0;
+    }
+    close(fd);
+    if (code != RemovedMeanwhile) return code;
+  }
+  return ErrorFileInUse;
+}
+
+int32_t NativePrepareProcess() {
   // A standard descriptor that is closed would be taken by the next file opened, and the
   // failure report would then land in a result file. open() takes the lowest free descriptor,
-  // so each closed one is filled in turn with the null device.
+  // so each closed one is filled in turn with the null device. These are the descriptors a
+  // started program is meant to inherit, so they are not close-on-exec.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-      if (opened >= 0 && opened != fd) close(opened);
-    }
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = RetryInterrupted(
+        [&] { return open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
+    if (opened == fd) continue;
+    int error = opened < 0 ? errno : EBADF;
+    if (opened >= 0) close(opened);
+    return Failure(error);
   }
   // A write to a pipe whose reader has gone, or beyond the file size limit, then fails with
   // EPIPE or EFBIG instead of ending the process without a report.
@@ -120,14 +184,7 @@ void NativePrepareProcess() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
   sigaction(SIGXFSZ, &ignore, nullptr);
-}
-
-int32_t NativeOpenToRead(const char* path, Handle* handle) {
-  return OpenShared(path, false, handle);
-}
-
-int32_t NativeCreateToWrite(const char* path, Handle* handle) {
-  return OpenShared(path, true, handle);
+  return 0;
 }
 
 int32_t NativeRead(Handle handle, unsigned char* buffer, int32_t size, int32_t* got) {
@@ -135,10 +192,7 @@ int32_t NativeRead(Handle handle, unsigned char* buffer, int32_t size, int32_t* 
   int fd;
   if (!ToDescriptor(handle, &fd)) return Failure(EBADF);
   if (size < 0) return Failure(EINVAL);
-  ssize_t n;
-  do {
-    n = read(fd, buffer, static_cast<std::size_t>(size));
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = RetryInterrupted([&] { return read(fd, buffer, static_cast<std::size_t>(size)); });
   if (n < 0) return Failure(errno);
   *got = static_cast<int32_t>(n);
   return 0;
@@ -146,12 +200,14 @@ int32_t NativeRead(Handle handle, unsigned char* buffer, int32_t size, int32_t* 
 
 // After a write that failed part-way: a disk file is cut back to its length before the call,
 // and its position with it, so that nothing of the failed block stays and a later write lands
-// where this one began. What a pipe or a device has taken cannot be taken back.
+// where this one began. When the cut itself fails, the file keeps the bytes the call took, a
+// part of the block, and its position stays after them, so a later write follows them. What a
+// pipe or a device has taken cannot be taken back.
 void TakeBack(int fd, std::size_t written) {
   off_t end = lseek(fd, 0, SEEK_CUR);
   if (end < 0 || static_cast<std::size_t>(end) < written) return;
   off_t start = end - static_cast<off_t>(written);
-  if (ftruncate(fd, start) == 0) lseek(fd, start, SEEK_SET);
+  if (RetryInterrupted([&] { return ftruncate(fd, start); }) == 0) lseek(fd, start, SEEK_SET);
 }
 
 int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
@@ -163,12 +219,11 @@ int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
   const std::size_t total = static_cast<std::size_t>(count);
   std::size_t written = 0;
   while (written < total) {
-    ssize_t n = write(fd, bytes + written, total - written);
+    ssize_t n = RetryInterrupted([&] { return write(fd, bytes + written, total - written); });
     if (n > 0) {
       written += static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     // No progress is a failure too: offering the bytes again could go on for ever.
     int32_t code = n == 0 ? posix::ErrorWriteTookNothing : Failure(errno);
     if (written > 0) TakeBack(fd, written);
@@ -180,6 +235,7 @@ int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
 int32_t NativeClose(Handle handle) {
   int fd;
   if (!ToDescriptor(handle, &fd)) return Failure(EBADF);
+  // Not made again after EINTR: the descriptor is released by then (Interrupted.h).
   if (close(fd) != 0 && errno != EINTR) return Failure(errno);
   return 0;
 }
