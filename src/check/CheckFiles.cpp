@@ -22,7 +22,7 @@ const platform::FileCalls& MakeTapped() {
   return calls;
 }
 
-void NoPreparation() {}
+int32_t NoPreparation() { return 0; }
 int32_t NoOpen(const char*, platform::Handle* handle) {
   *handle = platform::NoHandle;
   return platform::ErrorAccessDenied;

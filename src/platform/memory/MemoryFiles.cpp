@@ -121,7 +121,7 @@ int32_t StandardOutputSize() { return directory.outputSize; }
 
 namespace {
 
-void PrepareProcess() {}
+int32_t PrepareProcess() { return 0; }
 
 int32_t OpenToRead(const char* path, Handle* handle) {
   *handle = NoHandle;
