@@ -157,7 +157,8 @@ bool ParseCommonReal(const char* token, int32_t length, Extended& value) {
     if (p < end && (*p == '+' || *p == '-')) ++p;
     const char* const exponentStart = p;
     for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) {
-      exponent = exponent * 10 + static_cast<int32_t>(d);
+      // Held at five digits: a longer exponent goes the general way below, so it must not wrap.
+      if (exponent < 10000) exponent = exponent * 10 + static_cast<int32_t>(d);
     }
     const auto exponentDigits = p - exponentStart;
     if (exponentDigits == 0 || exponentDigits > MaxCommonExponentDigits) return false;

@@ -140,6 +140,11 @@ TEST(ParseReal, ValidTokensAsStored) {
       {"1e4294967296", 0x7FF0000000000000},
       {"1e-4294967296", 0},
       {"1.5e99999999999999999999", 0x7FF0000000000000},
+      // Around the short form's limit of four exponent digits, and far beyond 32 bits in it.
+      {"1e9999", 0x7FF0000000000000},
+      {"1e10000", 0x7FF0000000000000},
+      {"-2.5e-99999", 0x8000000000000000},
+      {"7e-21474836480", 0},
   };
   for (const RealCase& c : cases) {
     EXPECT_EQ(StoredBits(c.token), c.bits) << c.token << " read as " << std::hex
