@@ -21,6 +21,7 @@
 #include "grid/GridSearch.h"
 #include "runtime/Errors.h"
 #include "runtime/NumericEnvironment.h"
+#include "support/GridScanReference.h"
 
 namespace {
 
@@ -31,37 +32,10 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double Table[16] = {-Inf, -2.0, -1.0, -0.0, 0.0, 4.9e-324, 0.75, 1.0,
                               1.5,  2.0,  2.5,  3.0,  4.0, 1e300,    1.7976931348623157e308, Inf};
 
-// The scan as the lookups are defined: up from 1 while x > GridX[j] and j < 1000.
-int32_t PlainScan(const ReferenceGrid& grid, double x) {
-  int32_t j = 1;
-  while (x > grid.GridX[j] && j < GridSize) ++j;
-  return j;
-}
-
-// The lookups by their defining steps, over the plain scan.
-bool PlainInRange(const ReferenceGrid& grid, double x) {
-  return x >= grid.GridX[1] && !(x > grid.GridX[GridSize]);
-}
-
-double PlainInterpolate(const ReferenceGrid& grid, double x) {
-  using curves::Extended;
-  const Extended ex = x;
-  if (!(ex >= grid.GridX[1])) return 0.0;
-  if (ex > grid.GridX[GridSize]) return 0.0;
-  if (ex == grid.GridX[1]) return grid.GridY[1];
-  if (ex == grid.GridX[GridSize]) return grid.GridY[GridSize];
-  const int32_t j = PlainScan(grid, x);
-  const Extended k =
-      (Extended(grid.GridY[j]) - grid.GridY[j - 1]) / (Extended(grid.GridX[j]) - grid.GridX[j - 1]);
-  return curves::NarrowToReal64(k * (ex - grid.GridX[j - 1]) + grid.GridY[j - 1]);
-}
-
-int32_t PlainNearest(const ReferenceGrid& grid, double x) {
-  using curves::Extended;
-  int32_t j = PlainScan(grid, x);
-  if (j >= 2 && (Extended(grid.GridX[j]) + grid.GridX[j - 1]) * 0.5f > Extended(x)) --j;
-  return j;
-}
+using curves::testing::PlainInGridRange;
+using curves::testing::PlainInterpolate;
+using curves::testing::PlainNearest;
+using curves::testing::PlainScanIndex;
 
 // A value, or the kind of error it raised.
 struct Result {
@@ -96,11 +70,11 @@ Result Outcome(F f) {
 
 void Compare(const ReferenceGrid& grid, double x) {
   const Result scan{static_cast<double>(curves::UpwardScanIndex(grid.GridXMaximum, x)), 0};
-  const Result plainScan{static_cast<double>(PlainScan(grid, x)), 0};
+  const Result plainScan{static_cast<double>(PlainScanIndex(grid, x)), 0};
   if (!(scan == plainScan)) Disagree("UpwardScanIndex", x, scan, plainScan);
 
   const Result range = Outcome([&] { return curves::InGridRange(grid, x); });
-  const Result plainRange = Outcome([&] { return PlainInRange(grid, x); });
+  const Result plainRange = Outcome([&] { return PlainInGridRange(grid, x); });
   if (!(range == plainRange)) Disagree("InGridRange", x, range, plainRange);
 
   const Result value = Outcome([&] { return curves::InterpolateReference(grid, x); });

@@ -11,6 +11,7 @@
 #include "runtime/NumericEnvironment.h"
 #include "support/ExtendedPrint.h"
 #include "support/MpfrOracle.h"
+#include "support/ParseRealReference.h"
 
 namespace curves {
 namespace {
@@ -238,6 +239,40 @@ TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) {
 #else
 TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) { GTEST_SKIP() << testing::MpfrMissing; }
 #endif
+
+// A digit run of any length, in the integer part, the fraction or the exponent, ends at the
+// first byte that is no digit, however close it lies to '0'..'9' or however far above: the
+// token is refused there. Without that byte, the token reads as the digit-by-digit reference
+// reads it.
+TEST(ParseReal, DigitRunsEndAtTheFirstByteThatIsNoDigit) {
+  const std::string digits = "31415926535897932384626";
+  const std::string prefixes[] = {"", "-", "0.", "27.", "1e", "2.5E-"};
+  const char others[] = {'/', ':', ';', '<', '=', '>', '?', '@', '\x80', '\xB9', '\xFA', '\xFF'};
+  int failures = 0;
+  for (const std::string& prefix : prefixes) {
+    for (std::size_t n = 1; n <= 20; ++n) {
+      const std::string valid = prefix + digits.substr(0, n);
+      const RealParse expected =
+          testing::ParseRealReference(valid.data(), static_cast<int32_t>(valid.size()));
+      const RealParse parsed = ParseRealText(valid);
+      if ((parsed.errorPosition != 0 || !parsed.value.SameBits(expected.value)) && ++failures <= 5) {
+        ADD_FAILURE() << valid << " read as " << ::testing::PrintToString(parsed.value);
+      }
+      for (char other : others) {
+        for (const char* rest : {"", "5", "12345678"}) {
+          const std::string token = valid + other + rest;
+          const RealParse bad = ParseRealText(token);
+          if ((bad.errorPosition != static_cast<int32_t>(valid.size()) + 1 ||
+               !bad.value.SameBits(Extended(0))) &&
+              ++failures <= 5) {
+            ADD_FAILURE() << ::testing::PrintToString(token) << ": error position "
+                          << bad.errorPosition << ", value " << ::testing::PrintToString(bad.value);
+          }
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace curves
