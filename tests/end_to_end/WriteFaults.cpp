@@ -4,6 +4,10 @@
 //             bytes, and every write to a regular file after it fails with ENOSPC: a disk
 //             that fills up
 //   zero:N    from the Nth write to a regular file on, writes return 0 and take nothing
+//   part:N    the Nth write to a regular file takes its first 37 bytes; every other write is
+//             left alone, so the caller must offer the rest
+//   partzero:N  the Nth write to a regular file takes half its bytes, and every write to a
+//             regular file after it returns 0 and takes nothing
 //   flock:F   taking the lock of a file whose name ends with F fails with EWOULDBLOCK
 // Writes to the standard descriptors are never touched, so the report still arrives.
 
@@ -19,7 +23,7 @@
 namespace {
 
 struct Fault {
-  enum Kind { None, Short, Zero, Lock } kind = None;
+  enum Kind { None, Short, Zero, Part, PartZero, Lock } kind = None;
   long call = 0;
   const char* name = "";
 };
@@ -34,6 +38,12 @@ Fault Parse() {
   } else if (std::strncmp(text, "zero:", 5) == 0) {
     fault.kind = Fault::Zero;
     fault.call = std::atol(text + 5);
+  } else if (std::strncmp(text, "part:", 5) == 0) {
+    fault.kind = Fault::Part;
+    fault.call = std::atol(text + 5);
+  } else if (std::strncmp(text, "partzero:", 9) == 0) {
+    fault.kind = Fault::PartZero;
+    fault.call = std::atol(text + 9);
   } else if (std::strncmp(text, "flock:", 6) == 0) {
     fault.kind = Fault::Lock;
     fault.name = text + 6;
@@ -78,6 +88,12 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
       }
       return real(fd, bytes, count / 2);
     }
+  }
+  if (fault.kind == Fault::Part && IsRegularFile(fd) && ++writes == fault.call) {
+    return real(fd, bytes, count < 37 ? count : 37);
+  }
+  if (fault.kind == Fault::PartZero && IsRegularFile(fd) && ++writes >= fault.call) {
+    return writes == fault.call ? real(fd, bytes, count / 2) : 0;
   }
   return real(fd, bytes, count);
 }
