@@ -88,14 +88,29 @@ class GridShapesTest : public testing::StoreTest {
   int failures_ = 0;
 };
 
-// From 1 up to 2 and a little beyond, and the same at other places of the range: the keys of
-// the last points fall at the top of the index's span, past the power of two.
+// From 1 up to 2 and a little beyond or a little short of it, and the same at other places of
+// the range: the last points fall at the top of the index's span, just past or just before a
+// power of two.
 TEST_F(GridShapesTest, GridSpanningOneBinaryOrderAndALittleMore) {
   const auto from = [](double low, double high) {
     return [=](int32_t j) { return j == GridSize ? high : low + (high - low) * (j - 1) / 999.0; };
   };
+  // The last `n` points from `edge` up to `high`, the others from `low` to below `edge`: many
+  // points in the index's top bucket.
+  const auto crowded = [](double low, double high, double edge, int32_t n) {
+    return [=](int32_t j) {
+      const int32_t first = GridSize - n + 1;
+      if (j >= first) return j == GridSize ? high : edge + (high - edge) * (j - first) / n;
+      return low + (edge - low) * (j - 1) / (first - 1);
+    };
+  };
   const Shape shapes[] = {
       {"1 to 2 + 2^-10", from(1.0, 2.0 + 0x1p-10)},
+      {"1 to 2 + 2^-10, the last 20 from 2", crowded(1.0, 2.0 + 0x1p-10, 2.0, 20)},
+      {"1 to 2 - 2^-12, the last 10 from 2 - 2^-10", crowded(1.0, 2.0 - 0x1p-12, 2.0 - 0x1p-10, 10)},
+      {"-2 - 2^-10 to -1, the last 20 from -1 - 2^-10", crowded(-2.0 - 0x1p-10, -1.0, -1.0 - 0x1p-10, 20)},
+      {"1 to 2 - 2^-10", from(1.0, 2.0 - 0x1p-10)},
+      {"1 to 2 - 2^-20", from(1.0, 2.0 - 0x1p-20)},
       {"1 to 2", from(1.0, 2.0)},
       {"1 to the double after 2", from(1.0, std::nextafter(2.0, 3.0))},
       {"1 to 2.5", from(1.0, 2.5)},

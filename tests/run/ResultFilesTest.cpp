@@ -232,6 +232,37 @@ TEST_F(ResultFilesTest, LongestGridIndexRowAtEveryOffsetOfTheBlock) {
   }
 }
 
+// A difference row that fills or crosses a block hands it over within the row: when that write
+// fails, the run stops at that row, before the next row's forms are made. The comma table's
+// rows of 49 bytes after its 5-byte header end at every offset of the block over 128 rows;
+// row 107 ends exactly at the end of block 41.
+TEST_F(ResultFilesTest, DifferenceRowThatCompletesABlockHandsItOverWithinTheRow) {
+  store.PointCount = 130;
+  for (int32_t i = 1; i <= store.PointCount; ++i) SetPoint(i, i * 0.5, -2.5, 500);
+  WriteDifferenceTables(file, store, run.Forms);
+  const std::string complete = fake.files[CommaTablePath];
+  const auto rowLength = static_cast<int32_t>(2 * 23 + 1 + 2);
+  const auto header = static_cast<int32_t>(std::string("130\r\n").size());
+  const auto blocks = static_cast<int32_t>(complete.size() / 128);
+  for (int32_t k = 1; k <= blocks; ++k) {
+    int32_t completing = 1;
+    while (header + completing * rowLength < 128 * k) ++completing;
+    fake = FakeFiles{};
+    LastIoCode = 0;
+    run.Forms = DifferenceForms{};
+    file = TextFile{};
+    file.Calls = FakeFilesScope::Calls();
+    // FD1 is created and asked its kind; then its k-th write fails, and every one after it.
+    fake.fault = {2 + k, 112, true};
+    EXPECT_THROW(WriteDifferenceTables(file, store, run.Forms), EInOutError) << k;
+    EXPECT_NE(run.Forms.Rows[completing].SampleX[0], '\0') << "block " << k;
+    EXPECT_EQ(run.Forms.Rows[completing + 1].SampleX[0], '\0')
+        << "block " << k << " went on past row " << completing;
+    EXPECT_EQ(fake.files[CommaTablePath], complete.substr(0, 128 * static_cast<std::size_t>(k - 1)))
+        << "block " << k;
+  }
+}
+
 // Each result file on a character device: every line reaches it at its end, as one write, in
 // the difference tables and the grid-index table as in the statistics file.
 TEST_F(ResultFilesTest, EveryLineGoesOutAtItsEndOnACharacterDevice) {

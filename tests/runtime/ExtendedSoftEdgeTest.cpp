@@ -69,6 +69,11 @@ TEST(ExtendedSoftEdgeTest, ProductsBesideHalfTheSmallestSubnormal) {
       {"one and a half units", 1, IntegerBit, 16320, 0xC000000000000000, 0x0000, 2},
       // 3 * 2^125 - 2^63: below one and a half units only by a bit far down, to 1.
       {"just below one and a half units", 1, 0xBFFFFFFFFFFFFFFF, 16320, IntegerBit, 0x0000, 1},
+      // 5 * 2^124 at 2^-16570: two and a half units, a tie, to the even 2; and the same with a
+      // bit 88 places further down, shifted by fewer than 64 places: up to 3.
+      {"two and a half units", 1, 0xA000000000000000, 16321, IntegerBit, 0x0000, 2},
+      {"just above two and a half units", 1, 0xAFCE12A912C1CC5A, 16320, 0xE8FC463D3F2527AC,
+       0x0000, 3},
       // Just below half of that place again, from twice as far.
       {"a quarter unit and a little", 1, IntegerBit | (uint64_t{1} << 31), 16317,
        0xFFFFFFFF00000001, 0x0000, 0},
