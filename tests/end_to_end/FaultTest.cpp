@@ -161,12 +161,19 @@ TEST_F(FaultTest, WriteThatTakesPartOfABlockIsContinuedWithTheRest) {
 }
 
 // A write that takes part of a block and then nothing: the part is taken back, so the file
-// holds only the whole blocks before it.
+// holds only the whole blocks before it; and the code is that of the write that took nothing,
+// also where no result file was there before.
 TEST_F(FaultTest, WriteThatTakesPartAndThenNothingLeavesOnlyWholeBlocks) {
   RunOptions options;
   options.timeoutSeconds = 20;
   ExpectReport(Run("partzero:4", options), "I/O error 536870912\\.");
   ExpectFiles(1, 2);
+
+  for (const char* name : ResultNames) RemoveTree(Path(name));
+  ExpectReport(Run("partzero:4", options), "I/O error 536870912\\.");
+  EXPECT_EQ(ReadFileBytes(Path("CSTAT.txt")), clean_[0]);
+  EXPECT_EQ(ReadFileBytes(Path("FD1.txt")), clean_[1].substr(0, 2 * 128));
+  EXPECT_FALSE(PathExists(Path("FD2.txt")));
 }
 
 }  // namespace
