@@ -73,8 +73,21 @@ struct Outcome {
 };
 
 enum Op : uint8_t {
-  Add, Sub, Mul, Div, Sqrt, Negate, ToReal64, ToInt64, Less, LessEqual, Equal, FromDouble,
-  FromInt64, Classify, OpCount
+  Add,
+  Sub,
+  Mul,
+  Div,
+  Sqrt,
+  Negate,
+  ToReal64,
+  ToInt64,
+  Less,
+  LessEqual,
+  Equal,
+  FromDouble,
+  FromInt64,
+  Classify,
+  OpCount
 };
 
 template <typename B>
@@ -89,21 +102,49 @@ Outcome Compute(Op op, Fields fa, Fields fb) {
     out.classes |= Classes<B>(r) << 8;
   };
   switch (op) {
-    case Add: result(B::Add(a, b)); break;
-    case Sub: result(B::Sub(a, b)); break;
-    case Mul: result(B::Mul(a, b)); break;
-    case Div: result(B::Div(a, b)); break;
-    case Sqrt: result(B::Sqrt(a)); break;
-    case Negate: result(B::Negate(a)); break;
-    case ToReal64: out.other = std::bit_cast<uint64_t>(B::ToReal64(a)); break;
-    case ToInt64: out.other = static_cast<uint64_t>(B::ToInt64(a)); break;
-    case Less: out.other = B::Less(a, b); break;
-    case LessEqual: out.other = B::LessEqual(a, b); break;
-    case Equal: out.other = B::Equal(a, b); break;
-    case FromDouble: result(B::FromDouble(std::bit_cast<double>(fa.significand))); break;
-    case FromInt64: result(B::FromInt64(static_cast<int64_t>(fa.significand))); break;
-    case Classify: break;
-    case OpCount: break;
+    case Add:
+      result(B::Add(a, b));
+      break;
+    case Sub:
+      result(B::Sub(a, b));
+      break;
+    case Mul:
+      result(B::Mul(a, b));
+      break;
+    case Div:
+      result(B::Div(a, b));
+      break;
+    case Sqrt:
+      result(B::Sqrt(a));
+      break;
+    case Negate:
+      result(B::Negate(a));
+      break;
+    case ToReal64:
+      out.other = std::bit_cast<uint64_t>(B::ToReal64(a));
+      break;
+    case ToInt64:
+      out.other = static_cast<uint64_t>(B::ToInt64(a));
+      break;
+    case Less:
+      out.other = B::Less(a, b);
+      break;
+    case LessEqual:
+      out.other = B::LessEqual(a, b);
+      break;
+    case Equal:
+      out.other = B::Equal(a, b);
+      break;
+    case FromDouble:
+      result(B::FromDouble(std::bit_cast<double>(fa.significand)));
+      break;
+    case FromInt64:
+      result(B::FromInt64(static_cast<int64_t>(fa.significand)));
+      break;
+    case Classify:
+      break;
+    case OpCount:
+      break;
   }
   return out;
 }

@@ -29,8 +29,10 @@ using curves::GridSize;
 using curves::ReferenceGrid;
 
 constexpr double Inf = std::numeric_limits<double>::infinity();
-constexpr double Table[16] = {-Inf, -2.0, -1.0, -0.0, 0.0, 4.9e-324, 0.75, 1.0,
-                              1.5,  2.0,  2.5,  3.0,  4.0, 1e300,    1.7976931348623157e308, Inf};
+constexpr double Table[16] = {-Inf,     -2.0, -1.0, -0.0,  0.0,
+                              4.9e-324, 0.75, 1.0,  1.5,   2.0,
+                              2.5,      3.0,  4.0,  1e300, 1.7976931348623157e308,
+                              Inf};
 
 using curves::testing::PlainInGridRange;
 using curves::testing::PlainInterpolate;

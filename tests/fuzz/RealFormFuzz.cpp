@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (exponent != 0x7FFF) {
     significand |= IntegerBit;
   }
-  const curves::Extended value = curves::Extended::FromFields(
-      (signExponent & 0x8000u) != 0, exponent, significand);
+  const curves::Extended value =
+      curves::Extended::FromFields((signExponent & 0x8000u) != 0, exponent, significand);
 
   char fast[curves::RealFormWidth], reference[curves::RealFormWidth];
   curves::FormatReal(value, fast);

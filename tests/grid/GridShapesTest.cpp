@@ -44,12 +44,14 @@ class GridShapesTest : public testing::StoreTest {
     const ReferenceGrid& grid = store.Grid;
     auto differs = [](const auto& a, const auto& b) {
       if (a.fault != b.fault) return true;
-      return a.fault == Fault::None && !(a.value == b.value && std::signbit(a.value) == std::signbit(b.value));
+      return a.fault == Fault::None &&
+             !(a.value == b.value && std::signbit(a.value) == std::signbit(b.value));
     };
     const auto value = testing::Run([&] { return InterpolateReference(grid, x); });
     const auto plainValue = testing::Run([&] { return testing::PlainInterpolate(grid, x); });
     const auto range = testing::Run([&] { return InGridRange(grid, x) ? 1.0 : 0.0; });
-    const auto plainRange = testing::Run([&] { return testing::PlainInGridRange(grid, x) ? 1.0 : 0.0; });
+    const auto plainRange =
+        testing::Run([&] { return testing::PlainInGridRange(grid, x) ? 1.0 : 0.0; });
     bool failed = differs(value, plainValue) || differs(range, plainRange);
     std::string nearestText;
     if (plainRange.fault == Fault::None && plainRange.value == 1.0) {
@@ -62,8 +64,8 @@ class GridShapesTest : public testing::StoreTest {
     if (failed && ++failures_ <= 5) {
       ADD_FAILURE() << shape.name << ", x = " << ::testing::PrintToString(x) << ": value "
                     << value.value << " (" << FaultName(value.fault) << ") for " << plainValue.value
-                    << " (" << FaultName(plainValue.fault) << "), in range " << range.value << " for "
-                    << plainRange.value << nearestText;
+                    << " (" << FaultName(plainValue.fault) << "), in range " << range.value
+                    << " for " << plainRange.value << nearestText;
     }
   }
 
@@ -107,8 +109,10 @@ TEST_F(GridShapesTest, GridSpanningOneBinaryOrderAndALittleMore) {
   const Shape shapes[] = {
       {"1 to 2 + 2^-10", from(1.0, 2.0 + 0x1p-10)},
       {"1 to 2 + 2^-10, the last 20 from 2", crowded(1.0, 2.0 + 0x1p-10, 2.0, 20)},
-      {"1 to 2 - 2^-12, the last 10 from 2 - 2^-10", crowded(1.0, 2.0 - 0x1p-12, 2.0 - 0x1p-10, 10)},
-      {"-2 - 2^-10 to -1, the last 20 from -1 - 2^-10", crowded(-2.0 - 0x1p-10, -1.0, -1.0 - 0x1p-10, 20)},
+      {"1 to 2 - 2^-12, the last 10 from 2 - 2^-10",
+       crowded(1.0, 2.0 - 0x1p-12, 2.0 - 0x1p-10, 10)},
+      {"-2 - 2^-10 to -1, the last 20 from -1 - 2^-10",
+       crowded(-2.0 - 0x1p-10, -1.0, -1.0 - 0x1p-10, 20)},
       {"1 to 2 - 2^-10", from(1.0, 2.0 - 0x1p-10)},
       {"1 to 2 - 2^-20", from(1.0, 2.0 - 0x1p-20)},
       {"1 to 2", from(1.0, 2.0)},
@@ -160,14 +164,17 @@ TEST_F(GridShapesTest, LastGridXGivesTheLastYAsItStands) {
        [](int32_t j) { return j <= 500 ? 2.0 * j : j - 500.0; }},
       {"the last below an earlier maximum",
        [](int32_t j) { return j == GridSize ? 7.0 : j * 1.0; }},
-      {"ending in -0, queried with +0", [](int32_t j) { return j == GridSize ? -0.0 : j - 1000.0; }},
-      {"the first and the last alike", [](int32_t j) { return j == 1 || j == GridSize ? 5.0 : j * 0.001 + 5; }},
+      {"ending in -0, queried with +0",
+       [](int32_t j) { return j == GridSize ? -0.0 : j - 1000.0; }},
+      {"the first and the last alike",
+       [](int32_t j) { return j == 1 || j == GridSize ? 5.0 : j * 0.001 + 5; }},
   };
   for (const Shape& shape : shapes) {
     CompareEverywhere(shape);
     const double last = store.Grid.GridX[GridSize];
     for (double x : {last, last == 0 ? -last : last}) {
-      const double expected = last == store.Grid.GridX[1] ? store.Grid.GridY[1] : store.Grid.GridY[GridSize];
+      const double expected =
+          last == store.Grid.GridX[1] ? store.Grid.GridY[1] : store.Grid.GridY[GridSize];
       EXPECT_EQ(InterpolateReference(store.Grid, x), expected) << shape.name;
     }
   }

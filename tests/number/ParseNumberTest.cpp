@@ -255,7 +255,8 @@ TEST(ParseReal, DigitRunsEndAtTheFirstByteThatIsNoDigit) {
       const RealParse expected =
           testing::ParseRealReference(valid.data(), static_cast<int32_t>(valid.size()));
       const RealParse parsed = ParseRealText(valid);
-      if ((parsed.errorPosition != 0 || !parsed.value.SameBits(expected.value)) && ++failures <= 5) {
+      if ((parsed.errorPosition != 0 || !parsed.value.SameBits(expected.value)) &&
+          ++failures <= 5) {
         ADD_FAILURE() << valid << " read as " << ::testing::PrintToString(parsed.value);
       }
       for (char other : others) {

@@ -207,7 +207,8 @@ TEST_F(ResultFilesTest, LongestGridIndexRowAtEveryOffsetOfTheBlock) {
   EXPECT_EQ(LastIoCode, 0);
   EXPECT_EQ(fake.files[GridIndexTablePath], expected);
   ASSERT_EQ(fake.writes.size(), (expected.size() + 127) / 128);
-  for (std::size_t k = 0; k + 1 < fake.writes.size(); ++k) EXPECT_EQ(fake.writes[k].count, 128) << k;
+  for (std::size_t k = 0; k + 1 < fake.writes.size(); ++k)
+    EXPECT_EQ(fake.writes[k].count, 128) << k;
 
   // Block k is completed by the first row that reaches 128 * k; as the length 19 is prime to
   // 128, the rows that complete blocks 1..19 begin at 19 different offsets: those of every row
@@ -223,9 +224,10 @@ TEST_F(ResultFilesTest, LongestGridIndexRowAtEveryOffsetOfTheBlock) {
     fake.fault = {2 + k, 112, true};
     EXPECT_THROW(WriteGridIndexTable(file, store), EInOutError) << k;
     EXPECT_EQ(store.GridIndex[completing], 1000) << "block " << k;
-    EXPECT_EQ(store.GridIndex[completing + 1], 0) << "block " << k << " went on past row "
-                                                  << completing;
-    EXPECT_EQ(fake.files[GridIndexTablePath], expected.substr(0, 128 * static_cast<std::size_t>(k - 1)))
+    EXPECT_EQ(store.GridIndex[completing + 1], 0)
+        << "block " << k << " went on past row " << completing;
+    EXPECT_EQ(fake.files[GridIndexTablePath],
+              expected.substr(0, 128 * static_cast<std::size_t>(k - 1)))
         << "block " << k;
     file = TextFile{};
     file.Calls = FakeFilesScope::Calls();
@@ -275,14 +277,16 @@ TEST_F(ResultFilesTest, EveryLineGoesOutAtItsEndOnACharacterDevice) {
   SetPoint(5, 999.5, 0.25, 7);
   store.Mean = 0.5;
   store.StdDev = 0.25;
-  for (const char* path : {StatisticsFilePath, CommaTablePath, BlankTablePath, GridIndexTablePath}) {
+  for (const char* path :
+       {StatisticsFilePath, CommaTablePath, BlankTablePath, GridIndexTablePath}) {
     fake.kinds[path] = platform::FileKind::Character;
   }
   WriteAll();
   EXPECT_EQ(LastIoCode, 0);
   std::map<std::string, std::vector<int32_t>> counts;
   for (const auto& w : fake.writes) counts[w.path].push_back(w.count);
-  for (const char* path : {StatisticsFilePath, CommaTablePath, BlankTablePath, GridIndexTablePath}) {
+  for (const char* path :
+       {StatisticsFilePath, CommaTablePath, BlankTablePath, GridIndexTablePath}) {
     const std::string& content = fake.files[path];
     std::vector<int32_t> lines;
     for (std::size_t start = 0, end; (end = content.find("\r\n", start)) != std::string::npos;

@@ -51,7 +51,8 @@ struct ProductCase {
 TEST(ExtendedSoftEdgeTest, ProductsBesideHalfTheSmallestSubnormal) {
   const ProductCase cases[] = {
       // (2^63 + 2^31)(2^64 - 2^32 + 1) = 2^127 + 2^31: half, and one bit 96 places below it.
-      {"just above half", 1, IntegerBit | (uint64_t{1} << 31), 16318, 0xFFFFFFFF00000001, 0x0000, 1},
+      {"just above half", 1, IntegerBit | (uint64_t{1} << 31), 16318, 0xFFFFFFFF00000001, 0x0000,
+       1},
       {"just above half, negative", 0x8001, IntegerBit | (uint64_t{1} << 31), 16318,
        0xFFFFFFFF00000001, 0x8000, 1},
       {"just above half, the factors swapped", 16318, 0xFFFFFFFF00000001, 1,
@@ -72,8 +73,8 @@ TEST(ExtendedSoftEdgeTest, ProductsBesideHalfTheSmallestSubnormal) {
       // 5 * 2^124 at 2^-16570: two and a half units, a tie, to the even 2; and the same with a
       // bit 88 places further down, shifted by fewer than 64 places: up to 3.
       {"two and a half units", 1, 0xA000000000000000, 16321, IntegerBit, 0x0000, 2},
-      {"just above two and a half units", 1, 0xAFCE12A912C1CC5A, 16320, 0xE8FC463D3F2527AC,
-       0x0000, 3},
+      {"just above two and a half units", 1, 0xAFCE12A912C1CC5A, 16320, 0xE8FC463D3F2527AC, 0x0000,
+       3},
       // Just below half of that place again, from twice as far.
       {"a quarter unit and a little", 1, IntegerBit | (uint64_t{1} << 31), 16317,
        0xFFFFFFFF00000001, 0x0000, 0},
@@ -86,8 +87,8 @@ TEST(ExtendedSoftEdgeTest, ProductsBesideHalfTheSmallestSubnormal) {
         << c.what;
 #if CURVES_TEST_X87
     X87Backend::InitUnit();
-    const long double unit = X87Backend::Mul(X87Backend::FromFields(c.ea, c.sa),
-                                             X87Backend::FromFields(c.eb, c.sb));
+    const long double unit =
+        X87Backend::Mul(X87Backend::FromFields(c.ea, c.sa), X87Backend::FromFields(c.eb, c.sb));
     EXPECT_EQ(Hex(X87Backend::SignAndExponent(unit), X87Backend::Significand(unit)),
               Hex(c.expectedExponent, c.expectedSignificand))
         << c.what << ", on the x87 unit";
@@ -101,12 +102,12 @@ TEST(ExtendedSoftEdgeTest, PatternsOfTheTopExponentField) {
     bool infinity;
   };
   const Case cases[] = {
-      {IntegerBit, true},                                   // infinity
-      {0, false},                                           // pseudo-infinity
-      {uint64_t{1} << 62, false},                           // pseudo-NaN, quiet bit alone
-      {1, false},                                           // pseudo-NaN, lowest bit alone
-      {IntegerBit | 1, false},                              // signalling NaN
-      {IntegerBit | (uint64_t{1} << 62), false},            // quiet NaN
+      {IntegerBit, true},                         // infinity
+      {0, false},                                 // pseudo-infinity
+      {uint64_t{1} << 62, false},                 // pseudo-NaN, quiet bit alone
+      {1, false},                                 // pseudo-NaN, lowest bit alone
+      {IntegerBit | 1, false},                    // signalling NaN
+      {IntegerBit | (uint64_t{1} << 62), false},  // quiet NaN
       {~uint64_t{0}, false},
       {~IntegerBit, false},
   };

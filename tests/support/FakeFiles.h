@@ -1,9 +1,9 @@
 #pragma once
 // An in-memory stand-in for the native file calls, with one kind of fault: the Nth call of any
 // kind fails (once, or from then on) with a given error number. Each file can be given the
-// kind of handle it opens as (a character device, a pipe), standard output as well. Make it the active one for a
-// scope with FakeFilesScope, and put FakeFilesScope::Calls() into the TextFiles that are to use
-// it (the scope does so for a whole run's files).
+// kind of handle it opens as (a character device, a pipe), standard output as well. Make it the
+// active one for a scope with FakeFilesScope, and put FakeFilesScope::Calls() into the TextFiles
+// that are to use it (the scope does so for a whole run's files).
 
 #include <cstdint>
 #include <map>

@@ -219,12 +219,29 @@ TEST_F(TextReaderTest, TokensReadTheSameAtEveryOffsetOfTheBlock) {
 // ends no digit run: each token below is one invalid token, however its bytes fall into the
 // words and blocks of the buffer, and the number after it still reads as 7.
 TEST_F(TextReaderTest, HighBytesAndBytesNextToTheDigitsStayInTheirToken) {
+  // Octal escapes where a digit follows: \200 is 0x80, \376 0xFE, \260 0xB0.
   const std::string tokens[] = {
-      "12\x80" "3", "\xA1", "1.5\xFF", "\xC3\xA9", "1234567\xE9", "12345678\xA0", "0.1234567\xFE" "9",
-      "1e\xB0" "5", "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "12345678:", "1234567?", "0.12345678;",
-      "0.1234567:8", "1.123456789012345?", "9:", "1e12:", "0.9999999999999999/", "-0.12345678901234567>",
+      "12\2003",
+      "\xA1",
+      "1.5\xFF",
+      "\xC3\xA9",
+      "1234567\xE9",
+      "12345678\xA0",
+      "0.1234567\3769",
+      "1e\2605",
+      "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+      "12345678:",
+      "1234567?",
+      "0.12345678;",
+      "0.1234567:8",
+      "1.123456789012345?",
+      "9:",
+      "1e12:",
+      "0.9999999999999999/",
+      "-0.12345678901234567>",
       "123456789012345678901234:",
   };
+
   std::string body;
   for (const std::string& token : tokens) body += token + "  7\r\n";
   int failures = 0;

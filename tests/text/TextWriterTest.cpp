@@ -260,7 +260,8 @@ TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
       {"integer", "-12", integer},
       {"integer", "2147483647", integer},
       {"integer", "-2147483648", integer},
-      {"real", "-2.50000000000000E+0000", [](TextFile& f, const std::string&) { WriteReal(f, -2.5); }},
+      {"real", "-2.50000000000000E+0000",
+       [](TextFile& f, const std::string&) { WriteReal(f, -2.5); }},
       {"real form", " 1.00000000000000E+0000",
        [](TextFile& f, const std::string& t) { WriteRealForm(f, t.data()); }},
   };
@@ -272,7 +273,8 @@ TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
       fake.files.clear();
       BindFileName(file, Path);
       CreateForWriting(file);
-      for (int32_t i = 0; i < waiting; ++i) WriteChar(file, static_cast<unsigned char>('0' + i % 7));
+      for (int32_t i = 0; i < waiting; ++i)
+        WriteChar(file, static_cast<unsigned char>('0' + i % 7));
       step.write(file, step.bytes);
       const Counts expected = waiting + length >= TextFile::BufferCapacity ? Counts{128} : Counts{};
       const Counts after = Writes();
@@ -280,7 +282,8 @@ TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
       std::string content;
       for (int32_t i = 0; i < waiting; ++i) content += static_cast<char>('0' + i % 7);
       content += step.bytes;
-      if ((after != expected || fake.files[Path] != content || LastIoCode != 0) && ++failures <= 5) {
+      if ((after != expected || fake.files[Path] != content || LastIoCode != 0) &&
+          ++failures <= 5) {
         ADD_FAILURE() << step.name << " " << ::testing::PrintToString(step.bytes) << " after "
                       << waiting << " bytes: " << after.size() << " blocks handed over, "
                       << ::testing::PrintToString(fake.files[Path]);
