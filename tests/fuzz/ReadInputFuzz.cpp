@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return files;
   }();
   // One zero-filled state, reset for each input: a new one each time costs more than the run.
+  static const auto zero = std::make_unique<const curves::RunState>();
   static const auto run = std::make_unique<curves::RunState>();
-  *run = curves::RunState{};
+  *run = *zero;  // copied, not built on the stack: the state is 800 KB
   curves::testing::FakeFilesScope scope(*fake, *run);
   fake->files[curves::SampleFilePath].assign(reinterpret_cast<const char*>(data), size);
   curves::LastIoCode = 0;
