@@ -235,7 +235,9 @@ TEST_F(ResultFilesTest, LongestGridIndexRowAtEveryOffsetOfTheBlock) {
 }
 
 // A difference row that fills or crosses a block hands it over within the row: when that write
-// fails, the run stops at that row, before the next row's forms are made. The comma table's
+// fails, the run stops at that row, before the next row's forms are made (they are made row by
+// row, just before each row is written; a writer that made them all first would need another
+// witness of the row it stopped at). The comma table's
 // rows of 49 bytes after its 5-byte header end at every offset of the block over 128 rows;
 // row 107 ends exactly at the end of block 41.
 TEST_F(ResultFilesTest, DifferenceRowThatCompletesABlockHandsItOverWithinTheRow) {

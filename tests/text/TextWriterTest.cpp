@@ -292,6 +292,28 @@ TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
   }
 }
 
+// A whole line may go straight into the buffer only where it fits without filling it, and never
+// on a file that hands each line over.
+TEST_F(TextWriterTest, LineRoomOnlyWhereTheLineLeavesTheBufferUnfilled) {
+  CreateForWriting(file);
+  for (int32_t waiting = 0; waiting < TextFile::BufferCapacity; ++waiting) {
+    file.Position = waiting;
+    for (int32_t length : {1, 2, 19, 26, 49, 50, 127, 128}) {
+      const bool fits = waiting + length < TextFile::BufferCapacity;
+      EXPECT_EQ(LineRoom(file, length) != nullptr, fits) << waiting << " + " << length;
+      if (fits) {
+        EXPECT_EQ(LineRoom(file, length), file.Buffer + waiting);
+      }
+      file.HandEachLine = true;
+      EXPECT_EQ(LineRoom(file, length), nullptr) << "a character device, " << waiting;
+      file.HandEachLine = false;
+    }
+  }
+  file.Position = 0;
+  CloseFile(file);
+  EXPECT_EQ(LineRoom(file, 1), nullptr) << "a closed file";
+}
+
 class StandardOutputTest : public TextWriterTest {
  protected:
   void SetUp() override {
