@@ -13,9 +13,12 @@ endif()
 if(CURVES_SANITIZE)
   # The instrumentation makes GCC warn of uninitialised members inside the standard library's
   # own headers (std::function in std::regex), which plain builds do not.
-  target_compile_options(curves_flags INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+  # The first report ends the process with a failure: a report that only prints would let any
+  # undefined behaviour the tests or a fuzzer meet pass the gate.
+  set(CURVES_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all)
+  target_compile_options(curves_flags INTERFACE ${CURVES_SANITIZER_FLAGS} -fno-omit-frame-pointer
                          $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
-  target_link_options(curves_flags INTERFACE -fsanitize=address,undefined)
+  target_link_options(curves_flags INTERFACE ${CURVES_SANITIZER_FLAGS})
 endif()
 if(WIN32)
   # 32-bit x86: 64-bit reals live in SSE registers, so each store of one really rounds to 53

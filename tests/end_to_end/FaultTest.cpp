@@ -141,5 +141,48 @@ TEST_F(FaultTest, FailedLockLeavesTheFileToItsHolder) {
   }
 }
 
+// A write that takes nothing where the run found no result files: the code is the write's
+// own, whatever an earlier call left behind (opening FD1 before creating it meets "not found").
+TEST_F(FaultTest, WriteThatTakesNothingGivesItsOwnCodeInAnEmptyDirectory) {
+  for (const char* name : ResultNames) RemoveTree(Path(name));
+  RunOptions options;
+  options.timeoutSeconds = 20;
+  ExpectReport(Run("zero:2", options), "I/O error 536870912\\.");
+  EXPECT_EQ(ReadFileBytes(Path("CSTAT.txt")), clean_[0]);
+  EXPECT_EQ(ReadFileBytes(Path("FD1.txt")), "");
+  EXPECT_FALSE(PathExists(Path("FD2.txt")));
+  EXPECT_FALSE(PathExists(Path("FD3.txt")));
+}
+
+// A write that takes 37 bytes of a block: the rest follows, not the block's start again, and
+// the run ends as a run without the fault. Write 1 is the statistics file's (all of it at its
+// close); each later one is a block of FD1 (no two alike), then of FD2 and FD3.
+TEST_F(FaultTest, WriteThatTakesPartOfABlockIsContinuedWithTheRest) {
+  for (int call : {1, 2, 5, 8}) {
+    ProcessResult result = Run("part:" + std::to_string(call));
+    EXPECT_EQ(result.exitStatus, 0) << call << ": " << result.standardOutput;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(ReadFileBytes(Path(ResultNames[k])), clean_[static_cast<std::size_t>(k)])
+          << ResultNames[k] << " after part of write " << call;
+    }
+  }
+}
+
+// A write that takes part of a block and then nothing: the part is taken back, so the file
+// holds only the whole blocks before it; and the code is that of the write that took nothing,
+// also where no result file was there before.
+TEST_F(FaultTest, WriteThatTakesPartAndThenNothingLeavesOnlyWholeBlocks) {
+  RunOptions options;
+  options.timeoutSeconds = 20;
+  ExpectReport(Run("partzero:4", options), "I/O error 536870912\\.");
+  ExpectFiles(1, 2);
+
+  for (const char* name : ResultNames) RemoveTree(Path(name));
+  ExpectReport(Run("partzero:4", options), "I/O error 536870912\\.");
+  EXPECT_EQ(ReadFileBytes(Path("CSTAT.txt")), clean_[0]);
+  EXPECT_EQ(ReadFileBytes(Path("FD1.txt")), clean_[1].substr(0, 2 * 128));
+  EXPECT_FALSE(PathExists(Path("FD2.txt")));
+}
+
 }  // namespace
 }  // namespace curves::end_to_end

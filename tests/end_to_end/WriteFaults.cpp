@@ -4,6 +4,10 @@
 //             bytes, and every write to a regular file after it fails with ENOSPC: a disk
 //             that fills up
 //   zero:N    from the Nth write to a regular file on, writes return 0 and take nothing
+//   part:N    the Nth write to a regular file takes its first 37 bytes; every other write is
+//             left alone, so the caller must offer the rest
+//   partzero:N  the Nth write to a regular file takes half its bytes, and every write to a
+//             regular file after it returns 0 and takes nothing
 //   flock:F   taking the lock of a file whose name ends with F fails with EWOULDBLOCK
 //   nocut:N   as short:N, and cutting a file to a length other than 0 fails with EIO, so the
 //             part of a block that the short write took cannot be taken back
@@ -33,7 +37,7 @@
 namespace {
 
 struct Fault {
-  enum Kind { None, Short, Zero, Lock, NoCut, NoEmpty, DevNull } kind = None;
+  enum Kind { None, Short, Zero, Part, PartZero, Lock, NoCut, NoEmpty, DevNull } kind = None;
   long call = 0;
   const char* name = "";
 };
@@ -48,6 +52,12 @@ Fault Parse() {
   } else if (std::strncmp(text, "zero:", 5) == 0) {
     fault.kind = Fault::Zero;
     fault.call = std::atol(text + 5);
+  } else if (std::strncmp(text, "part:", 5) == 0) {
+    fault.kind = Fault::Part;
+    fault.call = std::atol(text + 5);
+  } else if (std::strncmp(text, "partzero:", 9) == 0) {
+    fault.kind = Fault::PartZero;
+    fault.call = std::atol(text + 9);
   } else if (std::strncmp(text, "flock:", 6) == 0) {
     fault.kind = Fault::Lock;
     fault.name = text + 6;
@@ -139,6 +149,12 @@ extern "C" ssize_t write(int fd, const void* bytes, size_t count) {
       }
       return real(fd, bytes, count / 2);
     }
+  }
+  if (fault.kind == Fault::Part && IsRegularFile(fd) && ++writes == fault.call) {
+    return real(fd, bytes, count < 37 ? count : 37);
+  }
+  if (fault.kind == Fault::PartZero && IsRegularFile(fd) && ++writes >= fault.call) {
+    return writes == fault.call ? real(fd, bytes, count / 2) : 0;
   }
   return real(fd, bytes, count);
 }

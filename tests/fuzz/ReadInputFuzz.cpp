@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files->files[curves::ReferenceFilePath] = reference;
     return files;
   }();
-  auto run = std::make_unique<curves::RunState>();
+  // One zero-filled state, reset for each input: a new one each time costs more than the run.
+  static const auto zero = std::make_unique<const curves::RunState>();
+  static const auto run = std::make_unique<curves::RunState>();
+  *run = *zero;  // copied, not built on the stack: the state is 800 KB
   curves::testing::FakeFilesScope scope(*fake, *run);
   fake->files[curves::SampleFilePath].assign(reinterpret_cast<const char*>(data), size);
   curves::LastIoCode = 0;
@@ -40,5 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   curves::LastIoCode = 0;
   fake->handles.clear();
   fake->openHandles = 0;
+  // The call log would otherwise grow with every input of a long run.
+  fake->log.clear();
+  fake->writes.clear();
   return 0;
 }

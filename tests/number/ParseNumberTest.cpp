@@ -140,6 +140,11 @@ TEST(ParseReal, ValidTokensAsStored) {
       {"1e4294967296", 0x7FF0000000000000},
       {"1e-4294967296", 0},
       {"1.5e99999999999999999999", 0x7FF0000000000000},
+      // Around the short form's limit of four exponent digits, and far beyond 32 bits in it.
+      {"1e9999", 0x7FF0000000000000},
+      {"1e10000", 0x7FF0000000000000},
+      {"-2.5e-99999", 0x8000000000000000},
+      {"7e-21474836480", 0},
   };
   for (const RealCase& c : cases) {
     EXPECT_EQ(StoredBits(c.token), c.bits) << c.token << " read as " << std::hex
@@ -233,6 +238,41 @@ TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) {
 #else
 TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) { GTEST_SKIP() << testing::MpfrMissing; }
 #endif
+
+// A digit run of any length, in the integer part, the fraction or the exponent, ends at the
+// first byte that is no digit, however close it lies to '0'..'9' or however far above: the
+// token is refused there. Without that byte, the token reads as the digit-by-digit path reads
+// it.
+TEST(ParseReal, DigitRunsEndAtTheFirstByteThatIsNoDigit) {
+  const std::string digits = "31415926535897932384626";
+  const std::string prefixes[] = {"", "-", "0.", "27.", "1e", "2.5E-"};
+  const char others[] = {'/', ':', ';', '<', '=', '>', '?', '@', '\x80', '\xB9', '\xFA', '\xFF'};
+  int failures = 0;
+  for (const std::string& prefix : prefixes) {
+    for (std::size_t n = 1; n <= 20; ++n) {
+      const std::string valid = prefix + digits.substr(0, n);
+      const RealParse expected =
+          ParseRealDigitByDigit(valid.data(), static_cast<int32_t>(valid.size()));
+      const RealParse parsed = ParseRealText(valid);
+      if ((parsed.errorPosition != 0 || !parsed.value.SameBits(expected.value)) &&
+          ++failures <= 5) {
+        ADD_FAILURE() << valid << " read as " << ::testing::PrintToString(parsed.value);
+      }
+      for (char other : others) {
+        for (const char* rest : {"", "5", "12345678"}) {
+          const std::string token = valid + other + rest;
+          const RealParse bad = ParseRealText(token);
+          if ((bad.errorPosition != static_cast<int32_t>(valid.size()) + 1 ||
+               !bad.value.SameBits(Extended(0))) &&
+              ++failures <= 5) {
+            ADD_FAILURE() << ::testing::PrintToString(token) << ": error position "
+                          << bad.errorPosition << ", value " << ::testing::PrintToString(bad.value);
+          }
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace curves

@@ -183,7 +183,11 @@ void CountInterruption(int) { interruptions = interruptions + 1; }
 // still arrive, in order, from the one call.
 TEST(PosixFileCalls, WriteGoesOnAfterInterruptedAndPartialWrites) {
   std::string data(1 << 20, '\0');
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 131) >> 3);
+  // No period: data that repeats where the pipe cuts the writes would hide a continuation that
+  // offers the start again.
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    data[i] = static_cast<char>((i * 0x9E3779B97F4A7C15u) >> 56);
+  }
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
 

@@ -189,5 +189,116 @@ TEST_F(ResultFilesTest, FullDiskInTheCommaTableKeepsOnlyWholeBlocks) {
   EXPECT_EQ(fake.writes.size(), 3u);
 }
 
+// The longest grid-index row ("1000  -2147483648", 19 bytes with its line end) begins at every
+// offset of the block over 128 rows. The bytes must be the rows', and a row that fills or
+// crosses a block hands it over within the row: when that write fails, the run stops at that
+// row, before the next point is looked up, with the blocks before it whole in the file.
+TEST_F(ResultFilesTest, LongestGridIndexRowAtEveryOffsetOfTheBlock) {
+  FillLinearGrid(1.0);
+  const std::string row = "1000  -2147483648\r\n";
+  const auto rowLength = static_cast<int32_t>(row.size());
+  store.PointCount = 130;
+  std::string expected = "130\r\n";
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    SetPoint(i, 1000.0, 0.0, -2147483647 - 1);
+    expected += row;
+  }
+  WriteGridIndexTable(file, store);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(fake.files[GridIndexTablePath], expected);
+  ASSERT_EQ(fake.writes.size(), (expected.size() + 127) / 128);
+  for (std::size_t k = 0; k + 1 < fake.writes.size(); ++k)
+    EXPECT_EQ(fake.writes[k].count, 128) << k;
+
+  // Block k is completed by the first row that reaches 128 * k; as the length 19 is prime to
+  // 128, the rows that complete blocks 1..19 begin at 19 different offsets: those of every row
+  // that fills its block exactly or crosses it.
+  const auto header = static_cast<int32_t>(std::string("130\r\n").size());
+  for (int32_t k = 1; k <= rowLength; ++k) {
+    int32_t completing = 1;
+    while (header + completing * rowLength < 128 * k) ++completing;
+    fake = FakeFiles{};
+    LastIoCode = 0;
+    for (int32_t i = 1; i <= store.PointCount; ++i) store.GridIndex[i] = 0;
+    // FD3 is created and asked its kind; then its k-th write fails, and every one after it.
+    fake.fault = {2 + k, 112, true};
+    EXPECT_THROW(WriteGridIndexTable(file, store), EInOutError) << k;
+    EXPECT_EQ(store.GridIndex[completing], 1000) << "block " << k;
+    EXPECT_EQ(store.GridIndex[completing + 1], 0)
+        << "block " << k << " went on past row " << completing;
+    EXPECT_EQ(fake.files[GridIndexTablePath],
+              expected.substr(0, 128 * static_cast<std::size_t>(k - 1)))
+        << "block " << k;
+    file = TextFile{};
+    file.Calls = FakeFilesScope::Calls();
+  }
+}
+
+// A difference row that fills or crosses a block hands it over within the row: when that write
+// fails, the run stops at that row, before the next row's forms are made (they are made row by
+// row, just before each row is written; a writer that made them all first would need another
+// witness of the row it stopped at). The comma table's
+// rows of 49 bytes after its 5-byte header end at every offset of the block over 128 rows;
+// row 107 ends exactly at the end of block 41.
+TEST_F(ResultFilesTest, DifferenceRowThatCompletesABlockHandsItOverWithinTheRow) {
+  store.PointCount = 130;
+  for (int32_t i = 1; i <= store.PointCount; ++i) SetPoint(i, i * 0.5, -2.5, 500);
+  WriteDifferenceTables(file, store, run.Forms);
+  const std::string complete = fake.files[CommaTablePath];
+  const auto rowLength = static_cast<int32_t>(2 * 23 + 1 + 2);
+  const auto header = static_cast<int32_t>(std::string("130\r\n").size());
+  const auto blocks = static_cast<int32_t>(complete.size() / 128);
+  for (int32_t k = 1; k <= blocks; ++k) {
+    int32_t completing = 1;
+    while (header + completing * rowLength < 128 * k) ++completing;
+    fake = FakeFiles{};
+    LastIoCode = 0;
+    run.Forms = DifferenceForms{};
+    file = TextFile{};
+    file.Calls = FakeFilesScope::Calls();
+    // FD1 is created and asked its kind; then its k-th write fails, and every one after it.
+    fake.fault = {2 + k, 112, true};
+    EXPECT_THROW(WriteDifferenceTables(file, store, run.Forms), EInOutError) << k;
+    EXPECT_NE(run.Forms.Rows[completing].SampleX[0], '\0') << "block " << k;
+    EXPECT_EQ(run.Forms.Rows[completing + 1].SampleX[0], '\0')
+        << "block " << k << " went on past row " << completing;
+    EXPECT_EQ(fake.files[CommaTablePath], complete.substr(0, 128 * static_cast<std::size_t>(k - 1)))
+        << "block " << k;
+  }
+}
+
+// Each result file on a character device: every line reaches it at its end, as one write, in
+// the difference tables and the grid-index table as in the statistics file.
+TEST_F(ResultFilesTest, EveryLineGoesOutAtItsEndOnACharacterDevice) {
+  FillLinearGrid(10.0);
+  store.PointCount = 5;
+  SetPoint(1, 1.0, -2.5, 498);
+  SetPoint(2, 0.5, 0.5, 495);
+  SetPoint(3, 2.5, 0.25, -2147483647 - 1);
+  SetPoint(4, 1000.0, -0.5, 505);
+  SetPoint(5, 999.5, 0.25, 7);
+  store.Mean = 0.5;
+  store.StdDev = 0.25;
+  for (const char* path :
+       {StatisticsFilePath, CommaTablePath, BlankTablePath, GridIndexTablePath}) {
+    fake.kinds[path] = platform::FileKind::Character;
+  }
+  WriteAll();
+  EXPECT_EQ(LastIoCode, 0);
+  std::map<std::string, std::vector<int32_t>> counts;
+  for (const auto& w : fake.writes) counts[w.path].push_back(w.count);
+  for (const char* path :
+       {StatisticsFilePath, CommaTablePath, BlankTablePath, GridIndexTablePath}) {
+    const std::string& content = fake.files[path];
+    std::vector<int32_t> lines;
+    for (std::size_t start = 0, end; (end = content.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+      lines.push_back(static_cast<int32_t>(end + 2 - start));
+    }
+    EXPECT_GE(lines.size(), 3u) << path;
+    EXPECT_EQ(counts[path], lines) << path << ": " << content;
+  }
+}
+
 }  // namespace
 }  // namespace curves

@@ -98,7 +98,10 @@ platform::FileKind FakeKindOf(Handle h) {
   FakeFiles& f = *active;
   if (Enter("KindOf", PathOf(f, h)) != 0) return platform::FileKind::Unknown;
   if (h == StdoutHandle) return f.stdoutKind;
-  return f.handles.count(h) != 0 ? platform::FileKind::Disk : platform::FileKind::Unknown;
+  auto open = f.handles.find(h);
+  if (open == f.handles.end()) return platform::FileKind::Unknown;
+  auto kind = f.kinds.find(open->second.path);
+  return kind != f.kinds.end() ? kind->second : platform::FileKind::Disk;
 }
 
 int32_t FakeStandardOutput(Handle* handle) {

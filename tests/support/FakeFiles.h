@@ -1,8 +1,9 @@
 #pragma once
 // An in-memory stand-in for the native file calls, with one kind of fault: the Nth call of any
-// kind fails (once, or from then on) with a given error number. Make it the active one for a
-// scope with FakeFilesScope, and put FakeFilesScope::Calls() into the TextFiles that are to use
-// it (the scope does so for a whole run's files).
+// kind fails (once, or from then on) with a given error number. Each file can be given the
+// kind of handle it opens as (a character device, a pipe), standard output as well. Make it the
+// active one for a scope with FakeFilesScope, and put FakeFilesScope::Calls() into the TextFiles
+// that are to use it (the scope does so for a whole run's files).
 
 #include <cstdint>
 #include <map>
@@ -25,6 +26,9 @@ struct FakeFiles {
   // Contents by path. A path missing here does not exist (2 at OpenToRead).
   std::map<std::string, std::string> files;
   FakeFault fault;
+
+  // The kind KindOf gives for a file by its path; a path not listed here is a disk file.
+  std::map<std::string, platform::FileKind> kinds;
 
   // Standard output: its kind and the bytes it received.
   platform::FileKind stdoutKind = platform::FileKind::Pipe;

@@ -268,5 +268,55 @@ TEST_F(TextReaderTest, TokenCutByTheEndOfTheBlock) {
   EXPECT_EQ(LastIoCode, 0);
 }
 
+// Bytes 128..255 are token bytes, and a byte just outside '0'..'9' (such as ':', '?' or '/')
+// ends no digit run: each token below is one invalid token, however its bytes fall into the
+// words and blocks of the buffer, and the number after it still reads as 7.
+TEST_F(TextReaderTest, HighBytesAndBytesNextToTheDigitsStayInTheirToken) {
+  // Octal escapes where a digit follows: \200 is 0x80, \376 0xFE, \260 0xB0.
+  const std::string tokens[] = {
+      "12\2003",
+      "\xA1",
+      "1.5\xFF",
+      "\xC3\xA9",
+      "1234567\xE9",
+      "12345678\xA0",
+      "0.1234567\3769",
+      "1e\2605",
+      "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF",
+      "12345678:",
+      "1234567?",
+      "0.12345678;",
+      "0.1234567:8",
+      "1.123456789012345?",
+      "9:",
+      "1e12:",
+      "0.9999999999999999/",
+      "-0.12345678901234567>",
+      "123456789012345678901234:",
+  };
+
+  std::string body;
+  for (const std::string& token : tokens) body += token + "  7\r\n";
+  int failures = 0;
+  for (int shift = 0; shift < TextFile::BufferCapacity && failures < 5; ++shift) {
+    LastIoCode = 0;
+    Open(std::string(static_cast<std::size_t>(shift), ' ') + body);
+    for (const std::string& token : tokens) {
+      LastIoCode = 0;
+      const Extended read = ReadReal(file);
+      const int32_t code = LastIoCode;
+      LastIoCode = 0;
+      const Extended next = ReadReal(file);
+      if ((code != 106 || !read.SameBits(Extended(0)) || LastIoCode != 0 || !(next == 7)) &&
+          ++failures <= 5) {
+        ADD_FAILURE() << "shift " << shift << ", token " << ::testing::PrintToString(token)
+                      << ": code " << code << ", value " << ::testing::PrintToString(read)
+                      << ", then " << ::testing::PrintToString(next) << " with code " << LastIoCode;
+      }
+      ReadLine(file);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace curves

@@ -234,6 +234,86 @@ TEST_F(TextWriterTest, CloseHandleFailureIsStoredAndTheFileIsClosed) {
   EXPECT_EQ(file.Mode, FileMode::Closed);
 }
 
+// Whatever writes the bytes, the block is handed over as soon as it is full: a text, a line end,
+// an integer or a real form that exactly fills it goes out at once, one that ends short of it
+// waits, and one that crosses it sends the full block and leaves the rest waiting. The bytes
+// before it come one by one (a byte never hands over the block it fills).
+TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
+  struct Step {
+    const char* name;
+    std::string bytes;
+    void (*write)(TextFile&, const std::string&);
+  };
+  const auto text = [](TextFile& f, const std::string& t) {
+    WriteText(f, t.data(), static_cast<int32_t>(t.size()));
+  };
+  const auto integer = [](TextFile& f, const std::string& t) { WriteInteger(f, std::stoi(t)); };
+  const Step steps[] = {
+      {"text", "x", text},
+      {"text", "ab", text},
+      {"text", "abc", text},
+      {"text", "abcd", text},
+      {"text", "abcde", text},
+      {"text", "0123456789abcdefghijklmnopqrstuvwxyz", text},
+      {"line end", "\r\n", [](TextFile& f, const std::string&) { WriteLine(f); }},
+      {"integer", "7", integer},
+      {"integer", "-12", integer},
+      {"integer", "2147483647", integer},
+      {"integer", "-2147483648", integer},
+      {"real", "-2.50000000000000E+0000",
+       [](TextFile& f, const std::string&) { WriteReal(f, -2.5); }},
+      {"real form", " 1.00000000000000E+0000",
+       [](TextFile& f, const std::string& t) { WriteRealForm(f, t.data()); }},
+  };
+  int failures = 0;
+  for (const Step& step : steps) {
+    const auto length = static_cast<int32_t>(step.bytes.size());
+    for (int32_t waiting = 0; waiting < TextFile::BufferCapacity && failures < 5; ++waiting) {
+      fake.writes.clear();
+      fake.files.clear();
+      BindFileName(file, Path);
+      CreateForWriting(file);
+      for (int32_t i = 0; i < waiting; ++i)
+        WriteChar(file, static_cast<unsigned char>('0' + i % 7));
+      step.write(file, step.bytes);
+      const Counts expected = waiting + length >= TextFile::BufferCapacity ? Counts{128} : Counts{};
+      const Counts after = Writes();
+      CloseFile(file);
+      std::string content;
+      for (int32_t i = 0; i < waiting; ++i) content += static_cast<char>('0' + i % 7);
+      content += step.bytes;
+      if ((after != expected || fake.files[Path] != content || LastIoCode != 0) &&
+          ++failures <= 5) {
+        ADD_FAILURE() << step.name << " " << ::testing::PrintToString(step.bytes) << " after "
+                      << waiting << " bytes: " << after.size() << " blocks handed over, "
+                      << ::testing::PrintToString(fake.files[Path]);
+      }
+    }
+  }
+}
+
+// A whole line may go straight into the buffer only where it fits without filling it, and never
+// on a file that hands each line over.
+TEST_F(TextWriterTest, LineRoomOnlyWhereTheLineLeavesTheBufferUnfilled) {
+  CreateForWriting(file);
+  for (int32_t waiting = 0; waiting < TextFile::BufferCapacity; ++waiting) {
+    file.Position = waiting;
+    for (int32_t length : {1, 2, 19, 26, 49, 50, 127, 128}) {
+      const bool fits = waiting + length < TextFile::BufferCapacity;
+      EXPECT_EQ(LineRoom(file, length) != nullptr, fits) << waiting << " + " << length;
+      if (fits) {
+        EXPECT_EQ(LineRoom(file, length), file.Buffer + waiting);
+      }
+      file.HandEachLine = true;
+      EXPECT_EQ(LineRoom(file, length), nullptr) << "a character device, " << waiting;
+      file.HandEachLine = false;
+    }
+  }
+  file.Position = 0;
+  CloseFile(file);
+  EXPECT_EQ(LineRoom(file, 1), nullptr) << "a closed file";
+}
+
 class StandardOutputTest : public TextWriterTest {
  protected:
   void SetUp() override {

@@ -1,0 +1,46 @@
+// Differential fuzz target for the real form: the 23 bytes of FormatReal against those of the
+// digit-by-digit form, for every value of the extended format, as the first 10 bytes of the
+// input give it: significand, low byte first, then sign and exponent. Finite values are taken
+// in their canonical encoding, the only one a run makes (the integer bit set exactly when the
+// exponent field is not 0); with the exponent field 0x7FFF any pattern is formed, so the
+// pseudo-infinities and every NaN are among them.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "number/RealForm.h"
+#include "runtime/Extended.h"
+#include "runtime/NumericEnvironment.h"
+#include "support/RealFormReference.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool ready = (curves::InitNumericEnvironment(), true);
+  (void)ready;
+  unsigned char bytes[10] = {};
+  std::memcpy(bytes, data, size < sizeof bytes ? size : sizeof bytes);
+  uint64_t significand;
+  uint16_t signExponent;
+  std::memcpy(&significand, bytes, sizeof significand);
+  std::memcpy(&signExponent, bytes + 8, sizeof signExponent);
+  const uint16_t exponent = signExponent & 0x7FFFu;
+  constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+  if (exponent == 0) {
+    significand &= ~IntegerBit;
+  } else if (exponent != 0x7FFF) {
+    significand |= IntegerBit;
+  }
+  const curves::Extended value =
+      curves::Extended::FromFields((signExponent & 0x8000u) != 0, exponent, significand);
+
+  char fast[curves::RealFormWidth], reference[curves::RealFormWidth];
+  curves::FormatReal(value, fast);
+  curves::testing::FormatRealReference(value, reference);
+  if (std::memcmp(fast, reference, sizeof fast) != 0) {
+    std::fprintf(stderr, "%04X:%016llX: form \"%.23s\", reference \"%.23s\"\n", signExponent,
+                 static_cast<unsigned long long>(significand), fast, reference);
+    std::abort();
+  }
+  return 0;
+}
