@@ -15,7 +15,8 @@
 #include <cstdio>
 #include <string>
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
+#include "runtime/ExtendedBackend.h"
+#if CURVES_X87_UNIT
 #define CURVES_TEST_X87 1
 #include "runtime/ExtendedX87.h"
 #else
