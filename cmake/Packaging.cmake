@@ -30,8 +30,13 @@ if(WIN32)
   # Everything at the top of the archive: unpack and run from a console. The texts get CR LF
   # line ends and names that Windows opens with an editor.
   install(TARGETS ${CURVES_INSTALL_PROGRAMS} RUNTIME DESTINATION .)
+  # Read and written as they are: configure_file would expand ${...} in them.
   foreach(text README.md CHANGELOG.md LICENSE)
-    configure_file(${text} ${curves_doc_dir}/${text} NEWLINE_STYLE CRLF)
+    file(READ ${text} content)
+    string(REPLACE "\r\n" "\n" content "${content}")
+    string(REPLACE "\n" "\r\n" content "${content}")
+    file(WRITE ${curves_doc_dir}/${text} "${content}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${text})
   endforeach()
   install(FILES ${curves_doc_dir}/README.md ${curves_doc_dir}/CHANGELOG.md DESTINATION .)
   install(FILES ${curves_doc_dir}/LICENSE DESTINATION . RENAME LICENSE.txt)
