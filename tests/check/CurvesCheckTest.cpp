@@ -327,12 +327,7 @@ TEST_P(CurvesCheckConditionTest, AgreesWithARun) {
               std::string::npos)
         << check.standardOutput;
   }
-  if (c.linkTo.empty()) {
-    EXPECT_EQ(Disagreement(target, check, target.Run()), "");
-  } else {
-    // A result file that is an input under another name stops the run at its creation.
-    EXPECT_EQ(check.exitStatus, 1) << check.standardOutput;
-  }
+  EXPECT_EQ(Disagreement(target, check, target.Run()), "");
   CleanUp(target);
 }
 
