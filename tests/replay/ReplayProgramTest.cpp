@@ -284,7 +284,7 @@ class ReplayWine : public ::testing::Test {
     std::string windowsBuild = CURVES_WINDOWS_BUILD;
     arguments.insert(arguments.begin(), windowsBuild + "/src/curves-replay.exe");
     return end_to_end::RunProcess(wine_.UnderWine(arguments), root_, wine_.environment,
-                                  {false, 0, 300});
+                                  {.timeoutSeconds = 300});
   }
 
   end_to_end::Target wine_;
