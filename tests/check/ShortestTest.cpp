@@ -9,6 +9,7 @@
 #include <random>
 
 #include "check/RunCheck.h"
+#include "support/MismatchLog.h"
 
 namespace {
 
@@ -25,16 +26,15 @@ TEST(ShortestTextTest, PrintfFormEqualsTheLibrarysOnEdgesAndRandomBits) {
     values.push_back(static_cast<double>(random() % 100000) *
                      std::pow(10.0, static_cast<int>(random() % 40) - 20));
   }
-  int mismatches = 0;
+  curves::testing::MismatchLog log;
   for (double value : values) {
     const std::string expected = curves::check::Shortest(value);
     const std::string got = curves::check::ShortestByPrintf(value);
-    if (got != expected && ++mismatches <= 10) {
-      ADD_FAILURE() << std::hexfloat << value << ": printf form " << got << ", library's "
-                    << expected;
-    }
+    log.Check(got == expected, [&] {
+      return ::testing::PrintToString(value) + ": printf form " + got + ", library's " + expected;
+    });
   }
-  EXPECT_EQ(mismatches, 0);
+  log.ExpectNone("edges and 40,000 random values, seed 20261220");
   EXPECT_EQ(curves::check::ShortestByPrintf(std::numeric_limits<double>::infinity()), "inf");
   EXPECT_EQ(curves::check::ShortestByPrintf(-std::numeric_limits<double>::infinity()), "-inf");
 }

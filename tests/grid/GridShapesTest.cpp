@@ -9,11 +9,13 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "grid/GridLookup.h"
 #include "support/ExtendedOutcome.h"
 #include "support/GridScanReference.h"
+#include "support/MismatchLog.h"
 #include "support/StoreFixture.h"
 
 namespace curves {
@@ -61,17 +63,19 @@ class GridShapesTest : public testing::StoreTest {
       nearestText = ", nearest " + std::to_string(nearest.value) + " (" + FaultName(nearest.fault) +
                     ") for " + std::to_string(plainNearest);
     }
-    if (failed && ++failures_ <= 5) {
-      ADD_FAILURE() << shape.name << ", x = " << ::testing::PrintToString(x) << ": value "
-                    << value.value << " (" << FaultName(value.fault) << ") for " << plainValue.value
-                    << " (" << FaultName(plainValue.fault) << "), in range " << range.value
-                    << " for " << plainRange.value << nearestText;
-    }
+    log_.Check(!failed, [&] {
+      std::ostringstream out;
+      out << shape.name << ", x = " << ::testing::PrintToString(x) << ": value " << value.value
+          << " (" << FaultName(value.fault) << ") for " << plainValue.value << " ("
+          << FaultName(plainValue.fault) << "), in range " << range.value << " for "
+          << plainRange.value << nearestText;
+      return out.str();
+    });
   }
 
   void CompareEverywhere(const Shape& shape) {
     Fill(shape);
-    failures_ = 0;
+    log_ = testing::MismatchLog();
     const ReferenceGrid& grid = store.Grid;
     const double fixed[] = {0.0, -0.0, INFINITY, -INFINITY, DBL_MAX, -DBL_MAX, 1.0, 2.0};
     for (double x : fixed) Compare(shape, x);
@@ -87,7 +91,7 @@ class GridShapesTest : public testing::StoreTest {
     }
   }
 
-  int failures_ = 0;
+  testing::MismatchLog log_;
 };
 
 // From 1 up to 2 and a little beyond or a little short of it, and the same at other places of

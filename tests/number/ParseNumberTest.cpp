@@ -11,6 +11,7 @@
 #include "runtime/NumericEnvironment.h"
 #include "support/ExtendedPrint.h"
 #include "support/MpfrOracle.h"
+#include "support/MismatchLog.h"
 
 namespace curves {
 namespace {
@@ -207,8 +208,8 @@ TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) {
   std::uniform_int_distribution<int> digits(0, 9);
   std::uniform_int_distribution<int> exponents(-280, 280);
   testing::MpNumber m;
-  int failures = 0;
-  for (int trial = 0; trial < Trials && failures < 5; ++trial) {
+  testing::MismatchLog log;
+  for (int trial = 0; trial < Trials && !log.Full(); ++trial) {
     int count = digitCounts(random);
     int fractionDigits = std::uniform_int_distribution<int>(0, count)(random);
     int x = exponents(random);
@@ -228,11 +229,10 @@ TEST(ParseReal, MatchesTheConversionStepsOnRandomTokens) {
     if (negative) mpfr_neg(m.get(), m.get(), MPFR_RNDN);
     Extended expected = testing::ToExtended(m.get());
     RealParse parsed = ParseRealText(token);
-    if (parsed.errorPosition != 0 || !parsed.value.SameBits(expected)) {
-      ++failures;
-      ADD_FAILURE() << token << ": " << ::testing::PrintToString(parsed.value) << " expected "
-                    << ::testing::PrintToString(expected);
-    }
+    log.Check(parsed.errorPosition == 0 && parsed.value.SameBits(expected), [&] {
+      return token + ": " + ::testing::PrintToString(parsed.value) + " expected " +
+             ::testing::PrintToString(expected);
+    });
   }
 }
 #else
@@ -247,27 +247,26 @@ TEST(ParseReal, DigitRunsEndAtTheFirstByteThatIsNoDigit) {
   const std::string digits = "31415926535897932384626";
   const std::string prefixes[] = {"", "-", "0.", "27.", "1e", "2.5E-"};
   const char others[] = {'/', ':', ';', '<', '=', '>', '?', '@', '\x80', '\xB9', '\xFA', '\xFF'};
-  int failures = 0;
+  testing::MismatchLog log;
   for (const std::string& prefix : prefixes) {
     for (std::size_t n = 1; n <= 20; ++n) {
       const std::string valid = prefix + digits.substr(0, n);
       const RealParse expected =
           ParseRealDigitByDigit(valid.data(), static_cast<int32_t>(valid.size()));
       const RealParse parsed = ParseRealText(valid);
-      if ((parsed.errorPosition != 0 || !parsed.value.SameBits(expected.value)) &&
-          ++failures <= 5) {
-        ADD_FAILURE() << valid << " read as " << ::testing::PrintToString(parsed.value);
-      }
+      log.Check(parsed.errorPosition == 0 && parsed.value.SameBits(expected.value),
+                [&] { return valid + " read as " + ::testing::PrintToString(parsed.value); });
       for (char other : others) {
         for (const char* rest : {"", "5", "12345678"}) {
           const std::string token = valid + other + rest;
           const RealParse bad = ParseRealText(token);
-          if ((bad.errorPosition != static_cast<int32_t>(valid.size()) + 1 ||
-               !bad.value.SameBits(Extended(0))) &&
-              ++failures <= 5) {
-            ADD_FAILURE() << ::testing::PrintToString(token) << ": error position "
-                          << bad.errorPosition << ", value " << ::testing::PrintToString(bad.value);
-          }
+          log.Check(bad.errorPosition == static_cast<int32_t>(valid.size()) + 1 &&
+                        bad.value.SameBits(Extended(0)),
+                    [&] {
+                      return ::testing::PrintToString(token) + ": error position " +
+                             std::to_string(bad.errorPosition) + ", value " +
+                             ::testing::PrintToString(bad.value);
+                    });
         }
       }
     }

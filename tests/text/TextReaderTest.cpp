@@ -297,8 +297,8 @@ TEST_F(TextReaderTest, HighBytesAndBytesNextToTheDigitsStayInTheirToken) {
 
   std::string body;
   for (const std::string& token : tokens) body += token + "  7\r\n";
-  int failures = 0;
-  for (int shift = 0; shift < TextFile::BufferCapacity && failures < 5; ++shift) {
+  testing::MismatchLog log;
+  for (int shift = 0; shift < TextFile::BufferCapacity && !log.Full(); ++shift) {
     LastIoCode = 0;
     Open(std::string(static_cast<std::size_t>(shift), ' ') + body);
     for (const std::string& token : tokens) {
@@ -307,12 +307,12 @@ TEST_F(TextReaderTest, HighBytesAndBytesNextToTheDigitsStayInTheirToken) {
       const int32_t code = LastIoCode;
       LastIoCode = 0;
       const Extended next = ReadReal(file);
-      if ((code != 106 || !read.SameBits(Extended(0)) || LastIoCode != 0 || !(next == 7)) &&
-          ++failures <= 5) {
-        ADD_FAILURE() << "shift " << shift << ", token " << ::testing::PrintToString(token)
-                      << ": code " << code << ", value " << ::testing::PrintToString(read)
-                      << ", then " << ::testing::PrintToString(next) << " with code " << LastIoCode;
-      }
+      log.Check(code == 106 && read.SameBits(Extended(0)) && LastIoCode == 0 && next == 7, [&] {
+        return "shift " + std::to_string(shift) + ", token " + ::testing::PrintToString(token) +
+               ": code " + std::to_string(code) + ", value " + ::testing::PrintToString(read) +
+               ", then " + ::testing::PrintToString(next) + " with code " +
+               std::to_string(LastIoCode);
+      });
       ReadLine(file);
     }
   }

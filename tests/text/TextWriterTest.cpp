@@ -7,6 +7,7 @@
 
 #include "runtime/IoCheck.h"
 #include "support/FakeFiles.h"
+#include "support/MismatchLog.h"
 
 namespace curves {
 namespace {
@@ -265,10 +266,10 @@ TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
       {"real form", " 1.00000000000000E+0000",
        [](TextFile& f, const std::string& t) { WriteRealForm(f, t.data()); }},
   };
-  int failures = 0;
+  testing::MismatchLog log;
   for (const Step& step : steps) {
     const auto length = static_cast<int32_t>(step.bytes.size());
-    for (int32_t waiting = 0; waiting < TextFile::BufferCapacity && failures < 5; ++waiting) {
+    for (int32_t waiting = 0; waiting < TextFile::BufferCapacity && !log.Full(); ++waiting) {
       fake.writes.clear();
       fake.files.clear();
       BindFileName(file, Path);
@@ -282,12 +283,11 @@ TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
       std::string content;
       for (int32_t i = 0; i < waiting; ++i) content += static_cast<char>('0' + i % 7);
       content += step.bytes;
-      if ((after != expected || fake.files[Path] != content || LastIoCode != 0) &&
-          ++failures <= 5) {
-        ADD_FAILURE() << step.name << " " << ::testing::PrintToString(step.bytes) << " after "
-                      << waiting << " bytes: " << after.size() << " blocks handed over, "
-                      << ::testing::PrintToString(fake.files[Path]);
-      }
+      log.Check(after == expected && fake.files[Path] == content && LastIoCode == 0, [&] {
+        return std::string(step.name) + " " + ::testing::PrintToString(step.bytes) + " after " +
+               std::to_string(waiting) + " bytes: " + std::to_string(after.size()) +
+               " blocks handed over, " + ::testing::PrintToString(fake.files[Path]);
+      });
     }
   }
 }
