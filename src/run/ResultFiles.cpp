@@ -137,7 +137,7 @@ void WriteDifferenceTables(TextFile& file, const RunData& store, DifferenceForms
     FormatReal(store.SampleX[i], row.SampleX);
     FormatReal(store.Difference[i], row.Difference);
     WriteFormRow(file, row, Comma);
-    CheckIo();
+    CheckIoPending();
   }
   CloseFile(file);
   CheckIo();
@@ -147,7 +147,7 @@ void WriteDifferenceTables(TextFile& file, const RunData& store, DifferenceForms
   CheckIo();
   for (int32_t i = 1; i <= store.PointCount; ++i) {
     WriteFormRow(file, forms.Rows[i], ColumnGap);
-    CheckIo();
+    CheckIoPending();
   }
   CloseFile(file);
   CheckIo();
@@ -171,7 +171,7 @@ void WriteGridIndexTable(TextFile& file, RunData& store) {
     if (!InGridRange(store.Grid, store.SampleX[i])) continue;
     store.GridIndex[i] = NearestGridIndex(store.Grid, store.SampleX[i], store.ScanIndex[i]);
     WriteIndexRow(file, store.GridIndex[i], store.Level[i]);
-    CheckIo();
+    CheckIoPending();
   }
   CloseFile(file);
   CheckIo();
