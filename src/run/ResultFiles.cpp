@@ -4,6 +4,7 @@
 
 #include "grid/GridLookup.h"
 #include "number/RealForm.h"
+#include "number/RealFormSteps.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
 #include "runtime/Compiler.h"
@@ -134,8 +135,8 @@ void WriteDifferenceTables(TextFile& file, const RunData& store, DifferenceForms
   CheckIo();
   for (int32_t i = 1; i <= store.PointCount; ++i) {
     RowForms& row = forms.Rows[i];
-    FormatReal(store.SampleX[i], row.SampleX);
-    FormatReal(store.Difference[i], row.Difference);
+    FormatRealInline(store.SampleX[i], row.SampleX);
+    FormatRealInline(store.Difference[i], row.Difference);
     WriteFormRow(file, row, Comma);
     CheckIoPending();
   }
