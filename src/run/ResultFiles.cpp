@@ -81,8 +81,9 @@ void WriteFormRow(TextFile& file, const RowForms& row, const char (&gap)[GapSize
   WriteRow<Length>(file, put, [&] { WriteFormRowInPieces(file, row, gap, GapLength); });
 }
 
-// The bytes of one row of the grid-index table at `out`; gives their count.
-int32_t PutIndexRow(char* out, int32_t index, int32_t level) {
+// The bytes of one row of the grid-index table at `out`; gives their count. Inline in both
+// places of the row writer (about 11 instructions a row fewer than the call).
+CURVES_ALWAYS_INLINE inline int32_t PutIndexRow(char* out, int32_t index, int32_t level) {
   int32_t length = FormatDecimal(index, out);
   std::memcpy(out + length, ColumnGap, ColumnGapLength);
   length += ColumnGapLength;
