@@ -7,6 +7,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "number/PowerTables.h"
 #include "number/RealForm.h"
@@ -63,6 +66,32 @@ static_assert(EightDigits(0) == 0x3030'3030'3030'3030u);
 static_assert(EightDigits(12'345'678) == 0x3837'3635'3433'3231u);
 static_assert(EightDigits(99'999'999) == 0x3939'3939'3939'3939u);
 static_assert(EightDigits(90'099'009) == 0x3930'3039'3930'3039u);
+
+#if defined(__SSE2__)
+// The digits of high and of low (each below 10^8, leading zeros included) in the 16 bytes of
+// one vector, high's first: the lane splits of EightDigits made for both numbers at once, in
+// 64-, 32- and 16-bit lanes. n div 10^4 is (n * 3518437209) >> 45 for any 32-bit n, the
+// compiler's own quotient by a constant; (v * 5243) >> 19 is v div 100 for v < 10^4 (5243 /
+// 2^19 exceeds 1/100 by less than 2.3 * 10^-7); (v * 6554) >> 16 is v div 10 for v < 100
+// (excess below 6.2 * 10^-6). Measured on the example data: about 30 instructions a form
+// fewer than two EightDigits.
+inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
+  const __m128i numbers = _mm_set_epi64x(static_cast<int64_t>(low), static_cast<int64_t>(high));
+  const __m128i tenThousands =
+      _mm_srli_epi64(_mm_mul_epu32(numbers, _mm_set1_epi32(static_cast<int32_t>(3518437209u))), 45);
+  const __m128i rest = _mm_sub_epi32(numbers, _mm_mul_epu32(tenThousands, _mm_set1_epi32(10'000)));
+  // 32-bit lanes of four digits each, in the order of the text.
+  const __m128i fours = _mm_or_si128(tenThousands, _mm_slli_epi64(rest, 32));
+  const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+  const __m128i twos = _mm_or_si128(
+      hundreds,
+      _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+  const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
+  const __m128i digits = _mm_or_si128(
+      tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+  return _mm_add_epi8(digits, _mm_set1_epi8('0'));
+}
+#endif
 
 inline void PutWord(char* out, uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes); }
 
@@ -176,17 +205,26 @@ CURVES_ALWAYS_INLINE inline void FormatRealInline(Extended value, char* out) {
     exponent = k + 1;
   }
 
-  // 15 digits: the first and 6 more in the word of shown div 10^8 (below 10^7, so its 8
-  // digits begin with a 0), and 8 in the word of the rest. The first word is put out whole at
-  // position 3 and its tail then overwritten by the second.
+  // 15 digits: the first and 6 more in the 8 digits of shown div 10^8 (below 10^7, so they
+  // begin with a 0), and 8 in those of the rest.
   const auto high = static_cast<uint32_t>(shown / TenTo8);
   const auto low = static_cast<uint32_t>(shown - uint64_t{high} * TenTo8);
-  const uint64_t highDigits = EightDigits(high);
   out[0] = value.SignBit() ? '-' : ' ';
+#if defined(__SSE2__)
+  // The 16 digits at position 1, the first (a 0) and the second then overwritten by the
+  // second and the point.
+  const __m128i digits = SixteenDigits(high, low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), digits);
+  out[1] = static_cast<char>(_mm_extract_epi16(digits, 0) >> 8);
+  out[2] = '.';
+#else
+  // The first word put out whole at position 3, its tail then overwritten by the second.
+  const uint64_t highDigits = EightDigits(high);
   out[1] = static_cast<char>(highDigits >> 8);
   out[2] = '.';
   PutWord(out + 3, highDigits >> 16);
   PutWord(out + 9, EightDigits(low));
+#endif
   // The exponent part of nearly every value from one table entry (about 13 instructions a
   // form fewer than its pieces); |exponent| is at most 4951 (the smallest subnormal), so four
   // digits always suffice.
