@@ -31,7 +31,8 @@ if(WIN32)
   # line ends and names that Windows opens with an editor.
   install(TARGETS ${CURVES_INSTALL_PROGRAMS} RUNTIME DESTINATION .)
   foreach(text README.md CHANGELOG.md LICENSE)
-    configure_file(${text} ${curves_doc_dir}/${text} NEWLINE_STYLE CRLF)
+    # @ONLY: the texts hold ${...} of their own (the README's CI example).
+    configure_file(${text} ${curves_doc_dir}/${text} @ONLY NEWLINE_STYLE CRLF)
   endforeach()
   install(FILES ${curves_doc_dir}/README.md ${curves_doc_dir}/CHANGELOG.md DESTINATION .)
   install(FILES ${curves_doc_dir}/LICENSE DESTINATION . RENAME LICENSE.txt)
