@@ -283,8 +283,9 @@ class ReplayWine : public ::testing::Test {
   end_to_end::ProcessResult Run(std::vector<std::string> arguments) {
     std::string windowsBuild = CURVES_WINDOWS_BUILD;
     arguments.insert(arguments.begin(), windowsBuild + "/src/curves-replay.exe");
-    return end_to_end::RunProcess(wine_.UnderWine(arguments), root_, wine_.environment,
-                                  {false, 0, 300});
+    end_to_end::RunOptions options;
+    options.timeoutSeconds = 300;
+    return end_to_end::RunProcess(wine_.UnderWine(arguments), root_, wine_.environment, options);
   }
 
   end_to_end::Target wine_;
