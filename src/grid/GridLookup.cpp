@@ -20,11 +20,6 @@ void IndexGrid(ReferenceGrid& grid) {
                       grid.GridXMaximum);
 }
 
-bool InGridRange(const ReferenceGrid& grid, double x) {
-  Extended ex = x;
-  return ex >= grid.GridX[1] && !(ex > grid.GridX[GridSize]);
-}
-
 double InterpolateReference(const ReferenceGrid& grid, double x, int32_t& scanIndex) {
   const GridColumn& gx = grid.GridX;
   const GridColumn& gy = grid.GridY;

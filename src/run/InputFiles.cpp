@@ -11,18 +11,6 @@
 
 namespace curves {
 
-namespace {
-
-// The check that ends an entry statement, its test inline: CheckIo is called only for a stored
-// code, and raises from there, so the failure address is still this statement's. Saves the
-// call on each of the 11,000 entry lines (10 instructions a line).
-CURVES_ALWAYS_INLINE inline void CheckEntry() {
-  if (LastIoCode != 0) [[unlikely]]
-    CheckIo();
-}
-
-}  // namespace
-
 // The first entry stays on ties (strict comparison), so of -0 and 0 the first sign is kept.
 void DetermineSampleMax(RunData& store) {
   store.SampleMax = store.SampleY[1];
@@ -48,7 +36,7 @@ void ReadInputFiles(TextFile& file, RunData& store) {
     store.SampleX[i] = NarrowToReal64(ReadReal(file));
     store.SampleY[i] = NarrowToReal64(ReadReal(file));
     ReadLine(file);
-    CheckEntry();
+    CheckIoPending();
   }
   CloseFile(file);
   CheckIo();
@@ -60,7 +48,7 @@ void ReadInputFiles(TextFile& file, RunData& store) {
     store.Grid.GridX[j] = NarrowToReal64(ReadReal(file));
     store.Grid.GridY[j] = NarrowToReal64(ReadReal(file));
     ReadLine(file);
-    CheckEntry();
+    CheckIoPending();
   }
   CloseFile(file);
   CheckIo();

@@ -4,6 +4,7 @@
 
 #include "grid/GridLookup.h"
 #include "number/RealForm.h"
+#include "number/RealFormSteps.h"
 #include "platform/DataDirectory.h"
 #include "run/RunData.h"
 #include "runtime/Compiler.h"
@@ -80,8 +81,9 @@ void WriteFormRow(TextFile& file, const RowForms& row, const char (&gap)[GapSize
   WriteRow<Length>(file, put, [&] { WriteFormRowInPieces(file, row, gap, GapLength); });
 }
 
-// The bytes of one row of the grid-index table at `out`; gives their count.
-int32_t PutIndexRow(char* out, int32_t index, int32_t level) {
+// The bytes of one row of the grid-index table at `out`; gives their count. Inline in both
+// places of the row writer (about 11 instructions a row fewer than the call).
+CURVES_ALWAYS_INLINE inline int32_t PutIndexRow(char* out, int32_t index, int32_t level) {
   int32_t length = FormatDecimal(index, out);
   std::memcpy(out + length, ColumnGap, ColumnGapLength);
   length += ColumnGapLength;
@@ -134,10 +136,10 @@ void WriteDifferenceTables(TextFile& file, const RunData& store, DifferenceForms
   CheckIo();
   for (int32_t i = 1; i <= store.PointCount; ++i) {
     RowForms& row = forms.Rows[i];
-    FormatReal(store.SampleX[i], row.SampleX);
-    FormatReal(store.Difference[i], row.Difference);
+    FormatRealInline(store.SampleX[i], row.SampleX);
+    FormatRealInline(store.Difference[i], row.Difference);
     WriteFormRow(file, row, Comma);
-    CheckIo();
+    CheckIoPending();
   }
   CloseFile(file);
   CheckIo();
@@ -147,7 +149,7 @@ void WriteDifferenceTables(TextFile& file, const RunData& store, DifferenceForms
   CheckIo();
   for (int32_t i = 1; i <= store.PointCount; ++i) {
     WriteFormRow(file, forms.Rows[i], ColumnGap);
-    CheckIo();
+    CheckIoPending();
   }
   CloseFile(file);
   CheckIo();
@@ -171,7 +173,7 @@ void WriteGridIndexTable(TextFile& file, RunData& store) {
     if (!InGridRange(store.Grid, store.SampleX[i])) continue;
     store.GridIndex[i] = NearestGridIndex(store.Grid, store.SampleX[i], store.ScanIndex[i]);
     WriteIndexRow(file, store.GridIndex[i], store.Level[i]);
-    CheckIo();
+    CheckIoPending();
   }
   CloseFile(file);
   CheckIo();

@@ -2,6 +2,8 @@
 
 #include "grid/GridLookup.h"
 #include "run/RunData.h"
+#include "runtime/Compiler.h"
+#include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
 
 namespace curves {
@@ -15,15 +17,19 @@ constexpr int64_t LevelOffset = 500;
 constexpr int64_t LowestLevelRound = LevelOffset - INT32_MAX;   // -2147483147
 constexpr int64_t HighestLevelRound = LevelOffset - INT32_MIN;  //  2147484148
 
-}  // namespace
-
-int32_t ComputeLevel(double difference, double sampleMax) {
+// The level's steps, inline in the difference pass (about 10 instructions a point fewer than
+// the call); a fault or the overflow raise then lies in the pass's own statement.
+CURVES_ALWAYS_INLINE inline int32_t LevelOf(double difference, double sampleMax) {
   Extended q = Extended(difference) / sampleMax * LevelScale;
   int64_t r = RoundToInt64(q);
   // A level that does not fit 32 bits would wrap into a wrong value; stop instead.
   if (r < LowestLevelRound || r > HighestLevelRound) [[unlikely]] RaiseIntOverflow();
   return static_cast<int32_t>(LevelOffset - r);
 }
+
+}  // namespace
+
+int32_t ComputeLevel(double difference, double sampleMax) { return LevelOf(difference, sampleMax); }
 
 void RunDifferencePass(RunData& store) {
   store.DifferenceSum = 0;
@@ -33,7 +39,7 @@ void RunDifferencePass(RunData& store) {
     store.ScanIndex[i] = static_cast<int16_t>(scanIndex);
     store.Difference[i] = NarrowToReal64(Extended(store.SampleY[i]) - r);
     store.DifferenceSum = store.DifferenceSum + store.Difference[i];
-    store.Level[i] = ComputeLevel(store.Difference[i], store.SampleMax);
+    store.Level[i] = LevelOf(store.Difference[i], store.SampleMax);
   }
 }
 

@@ -16,7 +16,7 @@ int DigitCount(uint64_t n) {
 
 }  // namespace
 
-int FormatDecimal(int64_t value, char* out) {
+int FormatAnyDecimal(int64_t value, char* out) {
   // The magnitude as unsigned, so that the most negative value needs no special case.
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   int length = 0;

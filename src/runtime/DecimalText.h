@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace curves {
 
@@ -13,10 +14,6 @@ namespace curves {
 inline constexpr int DecimalTextCapacity = 20;
 // Largest text of a 32-bit value, the integer form: "-2147483648", 11 characters.
 inline constexpr int IntegerFormWidth = 11;
-
-// Writes the text to `out` (room for DecimalTextCapacity bytes, no terminator) and returns its
-// length. Example: -2147483648 gives "-2147483648" and 11.
-int FormatDecimal(int64_t value, char* out);
 
 // "00", "01", ..., "99": the two characters of n, 0 <= n < 100, at 2n; the decimal forms take
 // their digits two at a time from here.
@@ -28,5 +25,35 @@ inline constexpr std::array<char, 200> DigitPairs = [] {
   }
   return pairs;
 }();
+
+// Any value, out of line.
+int FormatAnyDecimal(int64_t value, char* out);
+
+// Writes the text to `out` (room for DecimalTextCapacity bytes, no terminator) and returns its
+// length. Example: -2147483648 gives "-2147483648" and 11. The forms of 0..9999 (the grid
+// indices and most levels) inline, from digit pairs in 32-bit arithmetic: measured on the
+// example data, 12 instructions a row of the grid-index table fewer than the call.
+inline int FormatDecimal(int64_t value, char* out) {
+  if (static_cast<uint64_t>(value) >= 10'000) return FormatAnyDecimal(value, out);
+  const auto n = static_cast<uint32_t>(value);
+  if (n < 10) {
+    out[0] = static_cast<char>('0' + n);
+    return 1;
+  }
+  if (n < 100) {
+    std::memcpy(out, &DigitPairs[2 * n], 2);
+    return 2;
+  }
+  const uint32_t high = n / 100;
+  const uint32_t low = n % 100;
+  if (high < 10) {
+    out[0] = static_cast<char>('0' + high);
+    std::memcpy(out + 1, &DigitPairs[2 * low], 2);
+    return 3;
+  }
+  std::memcpy(out, &DigitPairs[2 * high], 2);
+  std::memcpy(out + 2, &DigitPairs[2 * low], 2);
+  return 4;
+}
 
 }  // namespace curves

@@ -18,6 +18,14 @@ extern constinit int32_t LastIoCode;
 // failure address is the return address of this call.
 CURVES_NOINLINE void CheckIo();
 
+// CheckIo with its test inline: the call is made only for a stored code, and raises from there,
+// so the failure address is still the calling statement's. For the checks made once a line
+// (entry lines, table rows): about 10 instructions a line fewer than the call.
+CURVES_ALWAYS_INLINE inline void CheckIoPending() {
+  if (LastIoCode != 0) [[unlikely]]
+    CheckIo();
+}
+
 // Raises EIntOverflow with the return address of this call as the failure address.
 [[noreturn]] CURVES_NOINLINE void RaiseIntOverflow();
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "number/RealFormSteps.h"
 #include "support/ExtendedPrint.h"
 
 namespace curves {
@@ -120,6 +123,32 @@ TEST(RealFormTest, EveryFiniteValueHasTheFixedLayout) {
     ASSERT_TRUE(ok) << text << " for " << ::testing::PrintToString(value);
   }
 }
+
+#if defined(__SSE2__)
+// The vector digit step against the text of each number, at the ends of every lane split
+// (4-digit groups, pairs, digits) and on random pairs.
+TEST(RealFormTest, SixteenDigitsAreBothNumbersInOrder) {
+  std::vector<uint32_t> values = {0,          1,          9,         10,         99,
+                                  100,        9'999,      10'000,    10'001,     99'999,
+                                  999'999,    1'000'000,  9'999'999, 10'000'000, 12'345'678,
+                                  90'099'009, 99'990'000, 99'999'999};
+  std::mt19937 random(20261220);
+  for (int i = 0; i < 2000; ++i) values.push_back(static_cast<uint32_t>(random() % 100'000'000));
+  int reported = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const uint32_t high = values[i];
+    const uint32_t low = values[values.size() - 1 - i];
+    char expected[17];
+    std::snprintf(expected, sizeof expected, "%08u%08u", high, low);
+    char got[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(got), realform::SixteenDigits(high, low));
+    if (std::string(got, 16) != expected && reported++ < 5) {
+      ADD_FAILURE() << expected << " came out as " << std::string(got, 16);
+    }
+  }
+  EXPECT_EQ(reported, 0);
+}
+#endif
 
 TEST(RealFormTest, DecimalExponentEstimateIsTheFloorOverItsWholeDomain) {
   EXPECT_EQ(DecimalExponentEstimate(-1), -1);

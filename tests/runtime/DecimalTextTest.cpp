@@ -58,5 +58,25 @@ TEST(FormatDecimalTest, EveryDigitCountMatchesTheLibrary) {
   EXPECT_EQ(reported, 0);
 }
 
+// The short forms take their own path (two digit pairs, leading ones left out): all of them, and
+// their negatives, which take the general one, with the first values beyond.
+TEST(FormatDecimalTest, EveryShortFormMatchesTheLibrary) {
+  int reported = 0;
+  for (int64_t n = 0; n <= 10'100; ++n) {
+    for (int64_t value : {n, -n}) {
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%" PRId64, value);
+      char out[DecimalTextCapacity + 1];
+      std::memset(out, '#', sizeof out);
+      int length = FormatDecimal(value, out);
+      if ((std::string(out, static_cast<std::size_t>(length)) != expected || out[length] != '#') &&
+          reported++ < 5) {
+        ADD_FAILURE() << expected << " written as " << std::string(out, sizeof out);
+      }
+    }
+  }
+  EXPECT_EQ(reported, 0);
+}
+
 }  // namespace
 }  // namespace curves
