@@ -3,6 +3,7 @@
 // so that the checked operations stay small; the failure address recorded is the return
 // address of these calls, that is the check in the statement that faulted.
 
+#include "runtime/Compiler.h"
 #include "runtime/ExtendedBackend.h"
 
 namespace curves {
@@ -13,16 +14,16 @@ enum class FloatOp { Add, Sub, Mul, Div, Sqrt };
 // Raises EInvalidOp, EZeroDivide or EOverflow, or returns when the result follows from
 // non-finite operands without a fault (inf + 1, inf / 0). For Sqrt the second operand repeats
 // the first.
-[[gnu::noinline]] void CheckFloatResult(FloatOp op, ExtendedBackend::Raw a, ExtendedBackend::Raw b,
-                                        ExtendedBackend::Raw result);
+CURVES_NOINLINE void CheckFloatResult(FloatOp op, ExtendedBackend::Raw a, ExtendedBackend::Raw b,
+                                      ExtendedBackend::Raw result);
 
 // A comparison with a NaN operand.
-[[noreturn, gnu::noinline]] void RaiseUnorderedCompare();
+[[noreturn]] CURVES_NOINLINE void RaiseUnorderedCompare();
 
 // Overflow found outside an operation (the store into a 64-bit field).
-[[noreturn, gnu::noinline]] void RaiseFloatOverflow();
+[[noreturn]] CURVES_NOINLINE void RaiseFloatOverflow();
 
 // An invalid conversion (RoundToInt64 of an infinity or out of range).
-[[noreturn, gnu::noinline]] void RaiseInvalidConversion();
+[[noreturn]] CURVES_NOINLINE void RaiseInvalidConversion();
 
 }  // namespace curves
