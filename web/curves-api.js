@@ -5,19 +5,25 @@
 //     files: [{ name, path, bytes, openAtFailure }], every file the run wrote, in order
 //   curves.check(sampleBytes, referenceBytes) -> { completes, findings }
 // Bytes are Uint8Arrays (a node Buffer is one); null stands for a file that is not there.
+// The WebAssembly comes from curves.wasm under node and from curves-wasm.js in the page.
 (function (root, factory) {
   if (typeof module === 'object' && module.exports) {
-    module.exports = factory(require('./curves.js'));
+    const wasm = () => require('fs').readFileSync(require('path').join(__dirname, 'curves.wasm'));
+    module.exports = factory(require('./curves.js'), wasm);
   } else {
-    root.CurvesWeb = factory(root.CurvesModule);
+    const wasm = () => Uint8Array.from(atob(root.CurvesWasm), (c) => c.charCodeAt(0));
+    root.CurvesWeb = factory(root.CurvesModule, wasm);
   }
-})(typeof self !== 'undefined' ? self : this, function (CurvesModule) {
+})(typeof self !== 'undefined' ? self : this, function (CurvesModule, wasmBinary) {
   'use strict';
 
   const SAMPLE = 0;
   const REFERENCE = 1;
   const RESULTS = [2, 3, 4, 5];
-  const now = () => (typeof performance !== 'undefined' ? performance.now() : Date.now());
+  // Under node, `performance` would load a module of its own at the first use.
+  const now = typeof process === 'object' && process.hrtime
+    ? () => Number(process.hrtime.bigint()) / 1e6
+    : () => performance.now();
 
   function baseName(path) {
     return path.slice(path.lastIndexOf('/') + 1);
@@ -34,7 +40,7 @@
   }
 
   async function loadCurves() {
-    const m = await CurvesModule();
+    const m = await CurvesModule({ wasmBinary: wasmBinary() });
     const path = (which) => m.UTF8ToString(m._curves_path(which));
     const paths = {
       sample: path(SAMPLE),
