@@ -8,8 +8,29 @@
 // The WebAssembly comes from curves.wasm under node and from curves-wasm.js in the page.
 (function (root, factory) {
   if (typeof module === 'object' && module.exports) {
-    const wasm = () => require('fs').readFileSync(require('path').join(__dirname, 'curves.wasm'));
-    module.exports = factory(require('./curves.js'), wasm);
+    const fs = require('fs');
+    const path = require('path');
+    const vm = require('vm');
+    // Under node curves.js is compiled with the code cache the build left beside it
+    // (curves.js.cache), which spares most of its compiling at each start; a node that cannot
+    // use the cache (another version) compiles the script as it would any other.
+    const file = path.join(__dirname, 'curves.js');
+    const cacheFile = file + '.cache';
+    const source = '(function (exports, require, module, __filename, __dirname) {' +
+      fs.readFileSync(file, 'utf8') + '\n})';
+    let cachedData;
+    try {
+      cachedData = fs.readFileSync(cacheFile);
+    } catch {
+      cachedData = undefined;
+    }
+    const script = new vm.Script(source, { filename: file, cachedData });
+    const glue = { exports: {} };
+    script.runInThisContext()(glue.exports, require, glue, file, __dirname);
+    const wasm = () => fs.readFileSync(path.join(__dirname, 'curves.wasm'));
+    module.exports = factory(glue.exports, wasm);
+    // For the build: the cache of what has been compiled so far, after a load and a run.
+    module.exports.writeCodeCache = () => fs.writeFileSync(cacheFile, script.createCachedData());
   } else {
     const wasm = () => Uint8Array.from(atob(root.CurvesWasm), (c) => c.charCodeAt(0));
     root.CurvesWeb = factory(root.CurvesModule, wasm);

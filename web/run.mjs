@@ -2,10 +2,12 @@
 // the result files written into NORV/, the failure report on standard output, the exit status.
 //   node build/web/web/run.mjs
 import { createRequire } from 'node:module';
-import fs from 'node:fs';
-import path from 'node:path';
 
+// fs and path through require: importing fs would make node build an ES module face for all of
+// it, streams included, at each start.
 const require = createRequire(import.meta.url);
+const fs = require('node:fs');
+const path = require('node:path');
 const { loadCurves } = require('./curves-api.js');
 
 const curves = await loadCurves();
