@@ -20,6 +20,8 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CURVES_NODE} CACHE FILEPATH "Runs the target
 # handling, which node 20 and current browsers have, costs nothing until one is thrown.
 # The C++20 pieces its C++ library lacks come from src/web/StandardLibraryGaps.h.
 get_filename_component(CURVES_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+# memcpy and memset as WebAssembly's own memory.copy and memory.fill (-mbulk-memory), which the
+# same engines have, not as loops of loads and stores.
 set(CMAKE_CXX_FLAGS_INIT
-    "-fwasm-exceptions -include ${CURVES_SOURCE_ROOT}/src/web/StandardLibraryGaps.h")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions")
+    "-fwasm-exceptions -mbulk-memory -include ${CURVES_SOURCE_ROOT}/src/web/StandardLibraryGaps.h")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions -mbulk-memory")
