@@ -12,15 +12,19 @@
     const path = require('path');
     const vm = require('vm');
     // Under node curves.js is compiled with the code cache the build left beside it
-    // (curves.js.cache), which spares most of its compiling at each start; a node that cannot
-    // use the cache (another version) compiles the script as it would any other.
+    // (curves.js.cache, made by code-cache.mjs), which spares most of its compiling at each
+    // start. A cache for another curves.js (its first line is not the script's last) is passed
+    // over, and node itself passes over one from another version of it.
     const file = path.join(__dirname, 'curves.js');
-    const cacheFile = file + '.cache';
-    const source = '(function (exports, require, module, __filename, __dirname) {' +
-      fs.readFileSync(file, 'utf8') + '\n})';
+    const text = fs.readFileSync(file, 'utf8');
+    const source = '(function (exports, require, module, __filename, __dirname) {' + text + '\n})';
+    const mark = text.slice(text.lastIndexOf('\n', text.length - 2) + 1);
     let cachedData;
     try {
-      cachedData = fs.readFileSync(cacheFile);
+      const cache = fs.readFileSync(file + '.cache');
+      if (mark.startsWith('//# curves-code ') && cache.subarray(0, mark.length).toString('latin1') === mark) {
+        cachedData = cache.subarray(mark.length);
+      }
     } catch {
       cachedData = undefined;
     }
@@ -29,8 +33,10 @@
     script.runInThisContext()(glue.exports, require, glue, file, __dirname);
     const wasm = () => fs.readFileSync(path.join(__dirname, 'curves.wasm'));
     module.exports = factory(glue.exports, wasm);
-    // For the build: the cache of what has been compiled so far, after a load and a run.
-    module.exports.writeCodeCache = () => fs.writeFileSync(cacheFile, script.createCachedData());
+    // For the build and its tests: whether this start used the cache, and the code compiled so
+    // far (after a load and a run) for a new one.
+    module.exports.codeCacheUsed = cachedData !== undefined && !script.cachedDataRejected;
+    module.exports.codeCache = () => script.createCachedData();
   } else {
     const wasm = () => Uint8Array.from(atob(root.CurvesWasm), (c) => c.charCodeAt(0));
     root.CurvesWeb = factory(root.CurvesModule, wasm);
