@@ -1,6 +1,6 @@
 // The two calls of the web module, for node (require) and for the page (a classic script after
 // curves.js, which defines CurvesModule):
-//   const curves = await loadCurves();
+//   const curves = await loadCurves();          // loadCurves({ singleRun: true }) for one run
 //   curves.run(sampleBytes, referenceBytes)   -> { status, report, reportBytes, files, milliseconds }
 //     files: [{ name, path, bytes, openAtFailure }], every file the run wrote, in order
 //   curves.check(sampleBytes, referenceBytes) -> { completes, findings }
@@ -32,7 +32,11 @@
     const glue = { exports: {} };
     script.runInThisContext()(glue.exports, require, glue, file, __dirname);
     const wasm = () => fs.readFileSync(path.join(__dirname, 'curves.wasm'));
-    module.exports = factory(glue.exports, wasm);
+    // A caller that runs the module once keeps node to its first, quick compiling of the
+    // WebAssembly: the second, optimising one of the hottest code would only finish after the
+    // run, and on a machine with few processors it takes their time from the run.
+    const singleRun = () => require('v8').setFlagsFromString('--liftoff-only');
+    module.exports = factory(glue.exports, wasm, singleRun);
     // For the build and its tests: whether this start used the cache, and the code compiled so
     // far (after a load and a run) for a new one.
     module.exports.codeCacheUsed = cachedData !== undefined && !script.cachedDataRejected;
@@ -41,7 +45,7 @@
     const wasm = () => Uint8Array.from(atob(root.CurvesWasm), (c) => c.charCodeAt(0));
     root.CurvesWeb = factory(root.CurvesModule, wasm);
   }
-})(typeof self !== 'undefined' ? self : this, function (CurvesModule, wasmBinary) {
+})(typeof self !== 'undefined' ? self : this, function (CurvesModule, wasmBinary, singleRun) {
   'use strict';
 
   const SAMPLE = 0;
@@ -66,7 +70,9 @@
     return [line1, line2];
   }
 
-  async function loadCurves() {
+  // `options.singleRun`: the caller runs the module once (as run.mjs does).
+  async function loadCurves(options = {}) {
+    if (options.singleRun && singleRun) singleRun();
     const m = await CurvesModule({ wasmBinary: wasmBinary() });
     const path = (which) => m.UTF8ToString(m._curves_path(which));
     const paths = {

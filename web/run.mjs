@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { loadCurves } = require('./curves-api.js');
 
-const curves = await loadCurves();
+const curves = await loadCurves({ singleRun: true });
 const directory = path.dirname(curves.paths.sample);
 const isDirectory = (p) => fs.statSync(p, { throwIfNoEntry: false })?.isDirectory() ?? false;
 const can = (p, mode) => {
