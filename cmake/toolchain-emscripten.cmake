@@ -1,8 +1,9 @@
 # WebAssembly build with Debian's emscripten (3.1.6): the library with the software extended
 # real over the in-memory file layer, and the module for node and the page.
 #   cmake --workflow --preset web
-# The module embeds its .wasm (-sSINGLE_FILE=1): node's fetch cannot load one from a file path,
-# and a page opened from a file:// address may fetch nothing at all.
+# Node reads the module's curves.wasm from disk (its fetch cannot load a file path); the page
+# takes the same bytes from curves-wasm.js, since a page opened from a file:// address may fetch
+# nothing at all.
 
 set(CURVES_EMSCRIPTEN_ROOT /usr/share/emscripten CACHE PATH "The emscripten installation")
 include(${CURVES_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
