@@ -1,23 +1,60 @@
 // The two calls of the web module, for node (require) and for the page (a classic script after
 // curves.js, which defines CurvesModule):
-//   const curves = await loadCurves();
+//   const curves = await loadCurves();          // loadCurves({ singleRun: true }) for one run
 //   curves.run(sampleBytes, referenceBytes)   -> { status, report, reportBytes, files, milliseconds }
 //     files: [{ name, path, bytes, openAtFailure }], every file the run wrote, in order
 //   curves.check(sampleBytes, referenceBytes) -> { completes, findings }
 // Bytes are Uint8Arrays (a node Buffer is one); null stands for a file that is not there.
+// The WebAssembly comes from curves.wasm under node and from curves-wasm.js in the page.
 (function (root, factory) {
   if (typeof module === 'object' && module.exports) {
-    module.exports = factory(require('./curves.js'));
+    const fs = require('fs');
+    const path = require('path');
+    const vm = require('vm');
+    // Under node curves.js is compiled with the code cache the build left beside it
+    // (curves.js.cache, made by code-cache.mjs), which spares most of its compiling at each
+    // start. A cache for another curves.js (its first line is not the script's last) is passed
+    // over, and node itself passes over one from another version of it.
+    const file = path.join(__dirname, 'curves.js');
+    const text = fs.readFileSync(file, 'utf8');
+    const source = '(function (exports, require, module, __filename, __dirname) {' + text + '\n})';
+    const mark = text.slice(text.lastIndexOf('\n', text.length - 2) + 1);
+    let cachedData;
+    try {
+      const cache = fs.readFileSync(file + '.cache');
+      if (mark.startsWith('//# curves-code ') && cache.subarray(0, mark.length).toString('latin1') === mark) {
+        cachedData = cache.subarray(mark.length);
+      }
+    } catch {
+      cachedData = undefined;
+    }
+    const script = new vm.Script(source, { filename: file, cachedData });
+    const glue = { exports: {} };
+    script.runInThisContext()(glue.exports, require, glue, file, __dirname);
+    const wasm = () => fs.readFileSync(path.join(__dirname, 'curves.wasm'));
+    // A caller that runs the module once keeps node to its first, quick compiling of the
+    // WebAssembly: the second, optimising one of the hottest code would only finish after the
+    // run, and on a machine with few processors it takes their time from the run.
+    const singleRun = () => require('v8').setFlagsFromString('--liftoff-only');
+    module.exports = factory(glue.exports, wasm, singleRun);
+    // For the build and its tests: whether this start used the cache, and the code compiled so
+    // far (after a load and a run) for a new one.
+    module.exports.codeCacheUsed = cachedData !== undefined && !script.cachedDataRejected;
+    module.exports.codeCache = () => script.createCachedData();
   } else {
-    root.CurvesWeb = factory(root.CurvesModule);
+    const wasm = () => Uint8Array.from(atob(root.CurvesWasm), (c) => c.charCodeAt(0));
+    root.CurvesWeb = factory(root.CurvesModule, wasm);
   }
-})(typeof self !== 'undefined' ? self : this, function (CurvesModule) {
+})(typeof self !== 'undefined' ? self : this, function (CurvesModule, wasmBinary, singleRun) {
   'use strict';
 
   const SAMPLE = 0;
   const REFERENCE = 1;
   const RESULTS = [2, 3, 4, 5];
-  const now = () => (typeof performance !== 'undefined' ? performance.now() : Date.now());
+  // Under node, `performance` would load a module of its own at the first use.
+  const now = typeof process === 'object' && process.hrtime
+    ? () => Number(process.hrtime.bigint()) / 1e6
+    : () => performance.now();
 
   function baseName(path) {
     return path.slice(path.lastIndexOf('/') + 1);
@@ -33,8 +70,10 @@
     return [line1, line2];
   }
 
-  async function loadCurves() {
-    const m = await CurvesModule();
+  // `options.singleRun`: the caller runs the module once (as run.mjs does).
+  async function loadCurves(options = {}) {
+    if (options.singleRun && singleRun) singleRun();
+    const m = await CurvesModule({ wasmBinary: wasmBinary() });
     const path = (which) => m.UTF8ToString(m._curves_path(which));
     const paths = {
       sample: path(SAMPLE),

@@ -2,13 +2,15 @@
 // the result files written into NORV/, the failure report on standard output, the exit status.
 //   node build/web/web/run.mjs
 import { createRequire } from 'node:module';
-import fs from 'node:fs';
-import path from 'node:path';
 
+// fs and path through require: importing fs would make node build an ES module face for all of
+// it, streams included, at each start.
 const require = createRequire(import.meta.url);
+const fs = require('node:fs');
+const path = require('node:path');
 const { loadCurves } = require('./curves-api.js');
 
-const curves = await loadCurves();
+const curves = await loadCurves({ singleRun: true });
 const directory = path.dirname(curves.paths.sample);
 const isDirectory = (p) => fs.statSync(p, { throwIfNoEntry: false })?.isDirectory() ?? false;
 const can = (p, mode) => {

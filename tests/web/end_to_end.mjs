@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import test from 'node:test';
+import { fileURLToPath } from 'node:url';
 
 const [webDir, nativeBuild, dataDir, workDir] = process.argv.slice(2).map((p) => path.resolve(p));
 const runScript = path.join(webDir, 'run.mjs');
@@ -185,4 +186,39 @@ test('a full disk: the files before it complete, the open one in whole blocks', 
     assert.equal(web.files[1].bytes.length, blocks * 128);
     assert.ok(!('FD2.txt' in nativeFiles) && !('FD3.txt' in nativeFiles));
   }
+});
+
+// node compiles curves.js with the cache the build left beside it. A cache made for another
+// curves.js (here one of the same length, which node alone would take) is passed over, and the
+// run gives the same bytes.
+test('the code cache: taken for its own curves.js, passed over for another', () => {
+  const probe = (dir) => run(process.execPath, ['-e',
+    `process.stdout.write(String(require(${JSON.stringify(path.join(dir, 'curves-api.js'))}).codeCacheUsed))`], dir);
+  assert.equal(probe(webDir).stdout, 'true');
+
+  const other = path.join(workDir, 'other-build');
+  fs.rmSync(other, { recursive: true, force: true });
+  fs.mkdirSync(other, { recursive: true });
+  for (const name of ['curves.js', 'curves.wasm', 'curves-api.js', 'run.mjs']) {
+    fs.copyFileSync(path.join(webDir, name), path.join(other, name));
+  }
+  const script = path.join(other, 'curves.js');
+  const text = fs.readFileSync(script, 'latin1');
+  assert.ok(text.includes('"./this.program"'));
+  fs.writeFileSync(script, text.replace('"./this.program"', '"./that.program"'), 'latin1');
+  const codeCache = fileURLToPath(new URL('../../web/code-cache.mjs', import.meta.url));
+  assert.equal(run(process.execPath, [codeCache, other], other).status, 0);
+  assert.equal(probe(other).stdout, 'true');
+  fs.copyFileSync(path.join(webDir, 'curves.js.cache'), path.join(other, 'curves.js.cache'));
+  assert.equal(fs.statSync(script).size, fs.statSync(path.join(webDir, 'curves.js')).size);
+  assert.equal(probe(other).stdout, 'false');
+
+  const files = { 'VeltoOutC.txt': example('VeltoOutC.txt'), 'VeltoOutB.txt': example('VeltoOutB.txt') };
+  const root = path.join(workDir, 'other-build-run');
+  makeDirectory(path.join(root, 'native'), files);
+  makeDirectory(path.join(root, 'web'), files);
+  const native = run(nativeCurves, [], path.join(root, 'native'));
+  const web = run(process.execPath, [path.join(other, 'run.mjs')], path.join(root, 'web'));
+  assert.deepEqual([web.status, web.stdout, web.stderr], [native.status, native.stdout, '']);
+  assert.deepEqual(contents(path.join(root, 'web')), contents(path.join(root, 'native')));
 });
