@@ -20,13 +20,7 @@
 #include "support/ExtendedPrint.h"
 #include "support/MpfrOracle.h"
 
-#include "runtime/ExtendedBackend.h"
-#if CURVES_X87_UNIT
-#define CURVES_TEST_X87 1
-#include "runtime/ExtendedX87.h"
-#else
-#define CURVES_TEST_X87 0
-#endif
+#include "support/X87Unit.h"
 
 namespace curves {
 namespace {
