@@ -8,6 +8,7 @@
 // file is opened close-on-exec.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -74,8 +75,26 @@ bool IsInputFile(const struct stat& status) {
   return false;
 }
 
+// The kind of the descriptor that CreateToWrite handed out last, from the status its lock
+// step took anyway: the writer asks for the kind right after, and the kind of an open
+// descriptor never changes. Taken once by KindOf, and dropped when any descriptor is released,
+// so a number used again is asked afresh. Measured: one fstat() fewer per result file.
+struct KnownKind {
+  int fd = -1;
+  FileKind kind = FileKind::Unknown;
+};
+KnownKind LastCreated;
+
+FileKind KindOfStatus(const struct stat& status) {
+  if (S_ISCHR(status.st_mode)) return FileKind::Character;
+  if (S_ISREG(status.st_mode)) return FileKind::Disk;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FileKind::Pipe;
+  return FileKind::Unknown;  // directories, block devices
+}
+
 int32_t NativeOpenToRead(const char* path, Handle* handle) {
   *handle = NoHandle;
+  LastCreated = {};
   int fd = OpenFile(path, O_RDONLY);
   if (fd < 0) return Failure(errno, FailedCall::Open, path);
   struct stat status {};
@@ -123,7 +142,7 @@ constexpr int32_t RemovedMeanwhile = -1;
 // gone, and only under the lock is a file this call created removed again when a later step
 // fails. Where the filesystem has no locks, nothing tells whether another run opened the file
 // since, so such a file is never removed.
-int32_t TakeToWrite(int fd, const char* path, bool created) {
+int32_t TakeToWrite(int fd, const char* path, bool created, FileKind* kind) {
   bool locked = false;
   if (int32_t code = LockFile(fd, LOCK_EX, &locked); code != 0) return code;
   const auto failed = [&](int32_t code) {
@@ -140,6 +159,7 @@ int32_t TakeToWrite(int fd, const char* path, bool created) {
   if (S_ISREG(status.st_mode) && RetryInterrupted([&] { return ftruncate(fd, 0); }) != 0) {
     return failed(Failure(errno));
   }
+  *kind = KindOfStatus(status);
   return 0;
 }
 
@@ -152,8 +172,10 @@ int32_t NativeCreateToWrite(const char* path, Handle* handle) {
     bool created = false;
     int fd = OpenToWriteAsItStands(path, &created);
     if (fd < 0) return Failure(errno, FailedCall::Open, path);
-    int32_t code = TakeToWrite(fd, path, created);
+    FileKind kind = FileKind::Unknown;
+    int32_t code = TakeToWrite(fd, path, created, &kind);
     if (code == 0) {
+      LastCreated = {fd, kind};
       *handle = fd;
       return 0;
     }
@@ -168,8 +190,16 @@ int32_t NativePrepareProcess() {
   // failure report would then land in a result file. open() takes the lowest free descriptor,
   // so each closed one is filled in turn with the null device. These are the descriptors a
   // started program is meant to inherit, so they are not close-on-exec.
+  // One poll() asks after all three (a closed one answers POLLNVAL) where a status call each
+  // made three: measured, 2 system calls fewer on every run. Should the poll itself fail,
+  // each descriptor is asked on its own.
+  pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  const bool polled = RetryInterrupted([&] { return poll(standard, 3, 0); }) >= 0;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (polled ? (standard[fd].revents & POLLNVAL) == 0
+               : fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
     int opened = RetryInterrupted(
         [&] { return open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
     if (opened == fd) continue;
@@ -235,6 +265,7 @@ int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
 int32_t NativeClose(Handle handle) {
   int fd;
   if (!ToDescriptor(handle, &fd)) return Failure(EBADF);
+  LastCreated = {};
   // Not made again after EINTR: the descriptor is released by then (Interrupted.h).
   if (close(fd) != 0 && errno != EINTR) return Failure(errno);
   return 0;
@@ -243,11 +274,14 @@ int32_t NativeClose(Handle handle) {
 FileKind NativeKindOf(Handle handle) {
   int fd;
   struct stat status {};
-  if (!ToDescriptor(handle, &fd) || fstat(fd, &status) != 0) return FileKind::Unknown;
-  if (S_ISCHR(status.st_mode)) return FileKind::Character;
-  if (S_ISREG(status.st_mode)) return FileKind::Disk;
-  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FileKind::Pipe;
-  return FileKind::Unknown;  // directories, block devices
+  if (!ToDescriptor(handle, &fd)) return FileKind::Unknown;
+  if (fd == LastCreated.fd) {
+    const FileKind kind = LastCreated.kind;
+    LastCreated = {};
+    return kind;
+  }
+  if (fstat(fd, &status) != 0) return FileKind::Unknown;
+  return KindOfStatus(status);
 }
 
 int32_t NativeStandardOutput(Handle* handle) {
