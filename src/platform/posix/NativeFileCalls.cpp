@@ -75,15 +75,16 @@ bool IsInputFile(const struct stat& status) {
   return false;
 }
 
-// The kind of the descriptor that CreateToWrite handed out last, from the status its lock
-// step took anyway: the writer asks for the kind right after, and the kind of an open
-// descriptor never changes. Taken once by KindOf, and dropped when any descriptor is released,
-// so a number used again is asked afresh. Measured: one fstat() fewer per result file.
+// The kind of the descriptor that CreateToWrite or StandardOutput handed out last, from the
+// status each took anyway: the writer asks for the kind right after, and the kind of an open
+// descriptor never changes. Taken once by KindOf, and dropped by the other calls that open or
+// release a descriptor, so a number used again is asked afresh. Measured: one fstat() fewer
+// per result file, and one status call fewer for the failure report.
 struct KnownKind {
   int fd = -1;
   FileKind kind = FileKind::Unknown;
 };
-KnownKind LastCreated;
+KnownKind LastHandedOut;
 
 FileKind KindOfStatus(const struct stat& status) {
   if (S_ISCHR(status.st_mode)) return FileKind::Character;
@@ -94,7 +95,7 @@ FileKind KindOfStatus(const struct stat& status) {
 
 int32_t NativeOpenToRead(const char* path, Handle* handle) {
   *handle = NoHandle;
-  LastCreated = {};
+  LastHandedOut = {};
   int fd = OpenFile(path, O_RDONLY);
   if (fd < 0) return Failure(errno, FailedCall::Open, path);
   struct stat status {};
@@ -175,7 +176,7 @@ int32_t NativeCreateToWrite(const char* path, Handle* handle) {
     FileKind kind = FileKind::Unknown;
     int32_t code = TakeToWrite(fd, path, created, &kind);
     if (code == 0) {
-      LastCreated = {fd, kind};
+      LastHandedOut = {fd, kind};
       *handle = fd;
       return 0;
     }
@@ -265,7 +266,7 @@ int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
 int32_t NativeClose(Handle handle) {
   int fd;
   if (!ToDescriptor(handle, &fd)) return Failure(EBADF);
-  LastCreated = {};
+  LastHandedOut = {};
   // Not made again after EINTR: the descriptor is released by then (Interrupted.h).
   if (close(fd) != 0 && errno != EINTR) return Failure(errno);
   return 0;
@@ -275,9 +276,9 @@ FileKind NativeKindOf(Handle handle) {
   int fd;
   struct stat status {};
   if (!ToDescriptor(handle, &fd)) return FileKind::Unknown;
-  if (fd == LastCreated.fd) {
-    const FileKind kind = LastCreated.kind;
-    LastCreated = {};
+  if (fd == LastHandedOut.fd) {
+    const FileKind kind = LastHandedOut.kind;
+    LastHandedOut = {};
     return kind;
   }
   if (fstat(fd, &status) != 0) return FileKind::Unknown;
@@ -286,7 +287,10 @@ FileKind NativeKindOf(Handle handle) {
 
 int32_t NativeStandardOutput(Handle* handle) {
   *handle = NoHandle;
-  if (fcntl(STDOUT_FILENO, F_GETFD) == -1) return Failure(errno);
+  // The status call fails on a closed descriptor just as asking for its flags does.
+  struct stat status {};
+  if (fstat(STDOUT_FILENO, &status) != 0) return Failure(errno);
+  LastHandedOut = {STDOUT_FILENO, KindOfStatus(status)};
   *handle = STDOUT_FILENO;
   return 0;
 }
