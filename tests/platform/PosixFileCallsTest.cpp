@@ -266,6 +266,29 @@ TEST(PosixFileCalls, KindsOfHandle) {
   }
 }
 
+// The kind of a file just created is known from its opening; a descriptor number released
+// and used again for something else must be asked afresh, not answered from that.
+TEST(PosixFileCalls, KindOfADescriptorNumberUsedAgainIsAskedAfresh) {
+  TempDirectory dir;
+  testing::Opened created = CreateToWrite(dir / "result.txt");
+  ASSERT_EQ(created.code, 0);
+  const int number = static_cast<int>(created.handle);
+  ASSERT_EQ(Native().Close(created.handle), 0);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int other = ends[0] == number ? ends[0] : ends[1];
+  ASSERT_EQ(other, number) << "the pipe did not take the released number; nothing shown";
+  EXPECT_EQ(Native().KindOf(other), FileKind::Pipe);
+  close(ends[0]);
+  close(ends[1]);
+
+  testing::Opened again = CreateToWrite(dir / "result.txt");
+  ASSERT_EQ(again.code, 0);
+  EXPECT_EQ(Native().KindOf(again.handle), FileKind::Disk);
+  EXPECT_EQ(Native().KindOf(again.handle), FileKind::Disk) << "asked a second time";
+  EXPECT_EQ(Native().Close(again.handle), 0);
+}
+
 TEST(PosixFileCalls, StandardOutputThatIsClosedFails) {
   std::cout.flush();
   std::fflush(stdout);

@@ -8,6 +8,7 @@
 // file is opened close-on-exec.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -74,8 +75,27 @@ bool IsInputFile(const struct stat& status) {
   return false;
 }
 
+// The kind of the descriptor that CreateToWrite or StandardOutput handed out last, from the
+// status each took anyway: the writer asks for the kind right after, and the kind of an open
+// descriptor never changes. Taken once by KindOf, and dropped by the other calls that open or
+// release a descriptor, so a number used again is asked afresh. Measured: one fstat() fewer
+// per result file, and one status call fewer for the failure report.
+struct KnownKind {
+  int fd = -1;
+  FileKind kind = FileKind::Unknown;
+};
+KnownKind LastHandedOut;
+
+FileKind KindOfStatus(const struct stat& status) {
+  if (S_ISCHR(status.st_mode)) return FileKind::Character;
+  if (S_ISREG(status.st_mode)) return FileKind::Disk;
+  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FileKind::Pipe;
+  return FileKind::Unknown;  // directories, block devices
+}
+
 int32_t NativeOpenToRead(const char* path, Handle* handle) {
   *handle = NoHandle;
+  LastHandedOut = {};
   int fd = OpenFile(path, O_RDONLY);
   if (fd < 0) return Failure(errno, FailedCall::Open, path);
   struct stat status {};
@@ -123,7 +143,7 @@ constexpr int32_t RemovedMeanwhile = -1;
 // gone, and only under the lock is a file this call created removed again when a later step
 // fails. Where the filesystem has no locks, nothing tells whether another run opened the file
 // since, so such a file is never removed.
-int32_t TakeToWrite(int fd, const char* path, bool created) {
+int32_t TakeToWrite(int fd, const char* path, bool created, FileKind* kind) {
   bool locked = false;
   if (int32_t code = LockFile(fd, LOCK_EX, &locked); code != 0) return code;
   const auto failed = [&](int32_t code) {
@@ -140,6 +160,7 @@ int32_t TakeToWrite(int fd, const char* path, bool created) {
   if (S_ISREG(status.st_mode) && RetryInterrupted([&] { return ftruncate(fd, 0); }) != 0) {
     return failed(Failure(errno));
   }
+  *kind = KindOfStatus(status);
   return 0;
 }
 
@@ -152,8 +173,10 @@ int32_t NativeCreateToWrite(const char* path, Handle* handle) {
     bool created = false;
     int fd = OpenToWriteAsItStands(path, &created);
     if (fd < 0) return Failure(errno, FailedCall::Open, path);
-    int32_t code = TakeToWrite(fd, path, created);
+    FileKind kind = FileKind::Unknown;
+    int32_t code = TakeToWrite(fd, path, created, &kind);
     if (code == 0) {
+      LastHandedOut = {fd, kind};
       *handle = fd;
       return 0;
     }
@@ -168,8 +191,16 @@ int32_t NativePrepareProcess() {
   // failure report would then land in a result file. open() takes the lowest free descriptor,
   // so each closed one is filled in turn with the null device. These are the descriptors a
   // started program is meant to inherit, so they are not close-on-exec.
+  // One poll() asks after all three (a closed one answers POLLNVAL) where a status call each
+  // made three: measured, 2 system calls fewer on every run. Should the poll itself fail,
+  // each descriptor is asked on its own.
+  pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  const bool polled = RetryInterrupted([&] { return poll(standard, 3, 0); }) >= 0;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (polled ? (standard[fd].revents & POLLNVAL) == 0
+               : fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
     int opened = RetryInterrupted(
         [&] { return open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY); });
     if (opened == fd) continue;
@@ -235,6 +266,7 @@ int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
 int32_t NativeClose(Handle handle) {
   int fd;
   if (!ToDescriptor(handle, &fd)) return Failure(EBADF);
+  LastHandedOut = {};
   // Not made again after EINTR: the descriptor is released by then (Interrupted.h).
   if (close(fd) != 0 && errno != EINTR) return Failure(errno);
   return 0;
@@ -243,16 +275,22 @@ int32_t NativeClose(Handle handle) {
 FileKind NativeKindOf(Handle handle) {
   int fd;
   struct stat status {};
-  if (!ToDescriptor(handle, &fd) || fstat(fd, &status) != 0) return FileKind::Unknown;
-  if (S_ISCHR(status.st_mode)) return FileKind::Character;
-  if (S_ISREG(status.st_mode)) return FileKind::Disk;
-  if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return FileKind::Pipe;
-  return FileKind::Unknown;  // directories, block devices
+  if (!ToDescriptor(handle, &fd)) return FileKind::Unknown;
+  if (fd == LastHandedOut.fd) {
+    const FileKind kind = LastHandedOut.kind;
+    LastHandedOut = {};
+    return kind;
+  }
+  if (fstat(fd, &status) != 0) return FileKind::Unknown;
+  return KindOfStatus(status);
 }
 
 int32_t NativeStandardOutput(Handle* handle) {
   *handle = NoHandle;
-  if (fcntl(STDOUT_FILENO, F_GETFD) == -1) return Failure(errno);
+  // The status call fails on a closed descriptor just as asking for its flags does.
+  struct stat status {};
+  if (fstat(STDOUT_FILENO, &status) != 0) return Failure(errno);
+  LastHandedOut = {STDOUT_FILENO, KindOfStatus(status)};
   *handle = STDOUT_FILENO;
   return 0;
 }
