@@ -6,7 +6,7 @@ namespace curves {
 
 namespace {
 
-// The digits of n >= 1 (at most 20): the first power of ten above n, 10^1 .. 10^19; n at or
+// The digits of n (at most 20; 0 has one): the first power of ten above n, 10^1 .. 10^19; n at or
 // beyond 10^19 has 20 digits.
 int DigitCount(uint64_t n) {
   int count = 1;
@@ -21,20 +21,6 @@ int FormatAnyDecimal(int64_t value, char* out) {
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   int length = 0;
   if (value < 0) out[length++] = '-';
-  // The common short forms (indices and levels) by their digit count at once.
-  if (magnitude < 100) {
-    if (magnitude < 10) {
-      out[length] = static_cast<char>('0' + magnitude);
-      return length + 1;
-    }
-    std::memcpy(out + length, &DigitPairs[static_cast<std::size_t>(2 * magnitude)], 2);
-    return length + 2;
-  }
-  if (magnitude < 1000) {
-    out[length] = static_cast<char>('0' + magnitude / 100);
-    std::memcpy(out + length + 1, &DigitPairs[static_cast<std::size_t>(2 * (magnitude % 100))], 2);
-    return length + 3;
-  }
   length += DigitCount(magnitude);
   // From the last digit back, two at a time; an odd first digit alone.
   char* next = out + length;

@@ -26,7 +26,7 @@ inline constexpr std::array<char, 200> DigitPairs = [] {
   return pairs;
 }();
 
-// Any value, out of line.
+// Any value, out of line: FormatDecimal leaves it the negative values and those from 10,000 on.
 int FormatAnyDecimal(int64_t value, char* out);
 
 // Writes the text to `out` (room for DecimalTextCapacity bytes, no terminator) and returns its

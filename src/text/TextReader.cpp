@@ -75,7 +75,7 @@ void StoreTokenFailure(const TextFile& file, TokenRun run) {
 
 unsigned char NextByte(TextFile& file) {
   if (file.Mode != FileMode::Input) {
-    LastIoCode = 104;
+    LastIoCode = IoCode::NotOpenForReading;
     return EndMarker;
   }
   if (file.Position >= file.End) {

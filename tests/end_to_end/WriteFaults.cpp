@@ -43,32 +43,32 @@ struct Fault {
 };
 
 Fault Parse() {
+  struct Form {
+    const char* prefix;
+    Fault::Kind kind;
+    bool named;  // the rest is a file name, not a count of calls
+  };
+  static constexpr Form Forms[] = {
+      {"short:", Fault::Short, false},       {"zero:", Fault::Zero, false},
+      {"part:", Fault::Part, false},         {"partzero:", Fault::PartZero, false},
+      {"flock:", Fault::Lock, true},         {"nocut:", Fault::NoCut, false},
+      {"noempty:", Fault::NoEmpty, true},    {"devnull", Fault::DevNull, false},
+  };
   Fault fault;
   const char* text = std::getenv("CURVES_FAULT");
   if (text == nullptr) return fault;
-  if (std::strncmp(text, "short:", 6) == 0) {
-    fault.kind = Fault::Short;
-    fault.call = std::atol(text + 6);
-  } else if (std::strncmp(text, "zero:", 5) == 0) {
-    fault.kind = Fault::Zero;
-    fault.call = std::atol(text + 5);
-  } else if (std::strncmp(text, "part:", 5) == 0) {
-    fault.kind = Fault::Part;
-    fault.call = std::atol(text + 5);
-  } else if (std::strncmp(text, "partzero:", 9) == 0) {
-    fault.kind = Fault::PartZero;
-    fault.call = std::atol(text + 9);
-  } else if (std::strncmp(text, "flock:", 6) == 0) {
-    fault.kind = Fault::Lock;
-    fault.name = text + 6;
-  } else if (std::strncmp(text, "nocut:", 6) == 0) {
-    fault.kind = Fault::NoCut;
-    fault.call = std::atol(text + 6);
-  } else if (std::strncmp(text, "noempty:", 8) == 0) {
-    fault.kind = Fault::NoEmpty;
-    fault.name = text + 8;
-  } else if (std::strcmp(text, "devnull") == 0) {
-    fault.kind = Fault::DevNull;
+  for (const Form& form : Forms) {
+    const std::size_t length = std::strlen(form.prefix);
+    if (std::strncmp(text, form.prefix, length) != 0) continue;
+    const char* rest = text + length;
+    if (form.kind == Fault::DevNull && *rest != '\0') continue;
+    fault.kind = form.kind;
+    if (form.named) {
+      fault.name = rest;
+    } else {
+      fault.call = std::atol(rest);
+    }
+    break;
   }
   return fault;
 }
