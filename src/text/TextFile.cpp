@@ -10,7 +10,7 @@ int32_t RefillBuffer(TextFile& file) {
   file.Position = 0;
   file.End = 0;
   int32_t got = 0;
-  if (int32_t code = FileLayer(file).Read(file.Handle, file.Buffer, TextFile::BufferCapacity, &got);
+  if (int32_t code = FileLayer(file).Read(file.Handle, file.Buffer(), TextFile::BufferCapacity, &got);
       code != 0) {
     return code == platform::ErrorBrokenPipe ? 0 : code;
   }
@@ -22,7 +22,7 @@ int32_t HandOverBuffer(TextFile& file) {
   if (file.Position == 0) return 0;
   const int32_t count = file.Position;
   file.Position = 0;
-  return FileLayer(file).Write(file.Handle, file.Buffer, count);
+  return FileLayer(file).Write(file.Handle, file.Buffer(), count);
 }
 
 void BindFileName(TextFile& file, const char* path) {

@@ -18,6 +18,12 @@ enum class FileMode : int32_t { None = 0, Closed, Input, Output };
 struct TextFile {
   static constexpr int32_t BufferCapacity = 128;
   static constexpr int32_t NameCapacity = 259;
+  // Room around the 128-byte block, which every read and write still moves whole. Before it,
+  // reading may carry the unread end of the last block, so that a token across a refill lies
+  // in one piece; after it, a scan may read whole words past the data, and writing may lay a
+  // row out past the block's end before the block goes out.
+  static constexpr int32_t CarryCapacity = 64;
+  static constexpr int32_t SpillCapacity = 64;
 
   FileMode Mode;
   platform::Handle Handle;
@@ -29,7 +35,11 @@ struct TextFile {
   // The file layer this file works on; null for the native one. A test puts its double here.
   const platform::FileCalls* Calls;
   char Name[NameCapacity + 1];  // empty: standard input (reading) or output (writing)
-  unsigned char Buffer[BufferCapacity];
+  unsigned char Bytes[CarryCapacity + BufferCapacity + SpillCapacity];
+
+  // The block: Position and End count from here (reading may step below it into the carry).
+  unsigned char* Buffer() { return Bytes + CarryCapacity; }
+  const unsigned char* Buffer() const { return Bytes + CarryCapacity; }
 };
 
 // The byte that ends the data; never consumed.

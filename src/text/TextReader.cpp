@@ -18,7 +18,7 @@ constexpr unsigned char LineFeed = 10;
 // failed read the buffer is empty and the failure's own code must stand, not 100.
 bool AtEndOfData(const TextFile& file) {
   return file.Mode == FileMode::Input && file.Position < file.End &&
-         file.Buffer[file.Position] == EndMarker;
+         file.Buffer()[file.Position] == EndMarker;
 }
 
 enum class TokenRun { Collected, EndOfData, TooLong };
@@ -32,7 +32,7 @@ TokenRun CollectRun(TextFile& file, char* token, int32_t limit, int32_t& length)
   bool tooLong = false;
   for (;;) {
     // Locals: the buffer's bytes may alias the file's fields, which would be reloaded each byte.
-    const unsigned char* const buffer = file.Buffer;
+    const unsigned char* const buffer = file.Buffer();
     const int32_t end = file.End;
     int32_t position = file.Position;
     while (position < end && buffer[position] > LastBlank) {
@@ -85,11 +85,11 @@ unsigned char NextByte(TextFile& file) {
     }
     if (file.End == 0) {
       // The end of the file stays in the buffer, so every later call meets it again.
-      file.Buffer[0] = EndMarker;
+      file.Buffer()[0] = EndMarker;
       file.End = 1;
     }
   }
-  unsigned char b = file.Buffer[file.Position];
+  unsigned char b = file.Buffer()[file.Position];
   if (b != EndMarker) ++file.Position;
   return b;
 }
@@ -99,8 +99,8 @@ void StepBack(TextFile& file) { --file.Position; }
 bool SkipBlanks(TextFile& file) {
   for (;;) {
     // Straight over the buffer while it lasts; the end marker is never stepped over.
-    while (file.Position < file.End && file.Buffer[file.Position] <= LastBlank &&
-           file.Buffer[file.Position] != EndMarker) {
+    while (file.Position < file.End && file.Buffer()[file.Position] <= LastBlank &&
+           file.Buffer()[file.Position] != EndMarker) {
       ++file.Position;
     }
     unsigned char b = NextByte(file);
@@ -170,7 +170,7 @@ Extended ReadRealAcrossRefill(TextFile& file) {
       StoreTokenFailure(file, TokenRun::EndOfData);
       return Extended(0);
     }
-    const char* const buffer = reinterpret_cast<const char*>(file.Buffer);
+    const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
     const char* const start = buffer + file.Position;
     const char* const end = buffer + file.End;
     const RealScan s = ScanReal(start, end);
@@ -185,13 +185,13 @@ Extended ReadRealAcrossRefill(TextFile& file) {
   // [0, Window): the last bytes of the used block, the token's first part at their end; then
   // the first bytes of the next block, so that the token lies in one piece.
   char carry[2 * Window + 1];
-  std::memcpy(carry, file.Buffer + file.End - Window, Window);
+  std::memcpy(carry, file.Buffer() + file.End - Window, Window);
   const char* const start = carry + Window - part;
   file.Position = file.End;
   const unsigned char b = NextByte(file);  // the refill
   if (b != EndMarker) {
     StepBack(file);
-    std::memcpy(carry + Window, file.Buffer, Window + 1);
+    std::memcpy(carry + Window, file.Buffer(), Window + 1);
     const char* const end = carry + Window + (file.End < Window + 1 ? file.End : Window + 1);
     const RealScan s = ScanReal(start, end);
     if (EndsAtBlank(s, start, end)) {
@@ -213,7 +213,7 @@ void ReadLineFromNextBytes(TextFile& file) {
   // Straight over the buffer while it lasts, up to a line end or the end marker; the bytes
   // from there on take the general steps below.
   if (file.Mode == FileMode::Input) {
-    const unsigned char* buffer = file.Buffer;
+    const unsigned char* buffer = file.Buffer();
     const int32_t end = file.End;
     int32_t position = file.Position;
     while (position < end && buffer[position] != CarriageReturn &&

@@ -65,7 +65,7 @@ CURVES_ALWAYS_INLINE inline bool EndsAtBlank(const RealScan& s, const char* star
 // two called.
 CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
   if (file.Mode == FileMode::Input) {
-    const char* const buffer = reinterpret_cast<const char*>(file.Buffer);
+    const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
     const char* const end = buffer + file.End;
     const char* p = buffer + file.Position;
     // The end marker is a blank that is never stepped over; the scan below refuses it.
@@ -87,7 +87,7 @@ inline void ReadLine(TextFile& file) {
   const int32_t position = file.Position;
   if (file.Mode == FileMode::Input && position + 1 < file.End) {
     uint16_t pair;
-    std::memcpy(&pair, file.Buffer + position, sizeof pair);
+    std::memcpy(&pair, file.Buffer() + position, sizeof pair);
     if (pair == CarriageReturnLineFeed) {
       file.Position = position + 2;
       return;

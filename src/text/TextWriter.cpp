@@ -84,7 +84,7 @@ bool JoinShortText(TextFile& file, const char* text, int32_t length) {
       TextFile::BufferCapacity - position <= length) {
     return false;
   }
-  unsigned char* out = file.Buffer + position;
+  unsigned char* out = file.Buffer() + position;
   switch (length) {
     case 4: out[3] = static_cast<unsigned char>(text[3]); [[fallthrough]];
     case 3: out[2] = static_cast<unsigned char>(text[2]); [[fallthrough]];
@@ -105,7 +105,7 @@ CURVES_NOINLINE void WriteAnyText(TextFile& file, const char* text, int32_t leng
     const int32_t rest = length - done;
     // Strictly greater: a text that fills the buffer exactly is handed over at once.
     const int32_t count = room > rest ? rest : room;
-    std::memcpy(file.Buffer + file.Position, text + done, static_cast<std::size_t>(count));
+    std::memcpy(file.Buffer() + file.Position, text + done, static_cast<std::size_t>(count));
     file.Position += count;
     done += count;
     if (room > rest) return;
@@ -132,15 +132,15 @@ void WriteChar(TextFile& file, unsigned char byte) {
       return;
     }
   }
-  file.Buffer[file.Position++] = byte;
+  file.Buffer()[file.Position++] = byte;
 }
 
 void WriteLine(TextFile& file) {
   constexpr char LineEnd[] = "\r\n";
   if (file.Mode == FileMode::Output && TextFile::BufferCapacity - file.Position > 2) {
     // Room for both bytes without filling the buffer: they join the waiting ones.
-    file.Buffer[file.Position] = '\r';
-    file.Buffer[file.Position + 1] = '\n';
+    file.Buffer()[file.Position] = '\r';
+    file.Buffer()[file.Position + 1] = '\n';
     file.Position += 2;
   } else {
     WriteText(file, LineEnd, 2);
@@ -162,7 +162,7 @@ bool RoomFor(const TextFile& file, int32_t width) {
   return file.Mode == FileMode::Output && TextFile::BufferCapacity - file.Position > width;
 }
 
-char* WritePosition(TextFile& file) { return reinterpret_cast<char*>(file.Buffer + file.Position); }
+char* WritePosition(TextFile& file) { return reinterpret_cast<char*>(file.Buffer() + file.Position); }
 
 }  // namespace
 
@@ -202,13 +202,13 @@ void WriteRealForm(TextFile& file, const char* form) {
 
 void WriteStraddlingText(TextFile& file, const char* text, int32_t length) {
   const int32_t room = TextFile::BufferCapacity - file.Position;
-  std::memcpy(file.Buffer + file.Position, text, static_cast<std::size_t>(room));
+  std::memcpy(file.Buffer() + file.Position, text, static_cast<std::size_t>(room));
   file.Position = TextFile::BufferCapacity;
   if (int32_t code = HandOverBuffer(file); code != 0) {
     LastIoCode = code;  // the rest of the text is dropped
     return;
   }
-  std::memcpy(file.Buffer, text + room, static_cast<std::size_t>(length - room));
+  std::memcpy(file.Buffer(), text + room, static_cast<std::size_t>(length - room));
   file.Position = length - room;
 }
 

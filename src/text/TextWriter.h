@@ -52,7 +52,7 @@ inline unsigned char* LineRoom(TextFile& file, int32_t length) {
       TextFile::BufferCapacity - file.Position <= length) {
     return nullptr;
   }
-  return file.Buffer + file.Position;
+  return file.Buffer() + file.Position;
 }
 
 }  // namespace curves

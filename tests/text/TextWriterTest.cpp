@@ -302,7 +302,7 @@ TEST_F(TextWriterTest, LineRoomOnlyWhereTheLineLeavesTheBufferUnfilled) {
       const bool fits = waiting + length < TextFile::BufferCapacity;
       EXPECT_EQ(LineRoom(file, length) != nullptr, fits) << waiting << " + " << length;
       if (fits) {
-        EXPECT_EQ(LineRoom(file, length), file.Buffer + waiting);
+        EXPECT_EQ(LineRoom(file, length), file.Buffer() + waiting);
       }
       file.HandEachLine = true;
       EXPECT_EQ(LineRoom(file, length), nullptr) << "a character device, " << waiting;
