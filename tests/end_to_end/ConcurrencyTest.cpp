@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Process.h"
+#include "Preloadable.h"
 #include "Target.h"
 
 namespace curves::end_to_end {
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, LinkedResultTest, ::testing::ValuesIn(Availabl
 class PausedRunTest : public ConcurrencyBase, public ::testing::Test {
  protected:
   void SetUp() override {
-    target_ = AvailableTargets().front();
+    target_ = PreloadableTarget();
     ResetDataDirectory(target_);
   }
   void TearDown() override { CleanUp(target_); }

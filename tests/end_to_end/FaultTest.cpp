@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Process.h"
+#include "Preloadable.h"
 #include "Target.h"
 
 namespace curves::end_to_end {
@@ -34,7 +35,7 @@ std::string Reference() {
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    target_ = AvailableTargets().front();
+    target_ = PreloadableTarget();
     ResetDataDirectory(target_);
     WriteFileBytes(Path("VeltoOutC.txt"), Sample());
     WriteFileBytes(Path("VeltoOutB.txt"), Reference());
