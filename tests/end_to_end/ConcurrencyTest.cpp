@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "Process.h"
 #include "Preloadable.h"
+#include "Process.h"
 #include "Target.h"
 
 namespace curves::end_to_end {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
 #include "Preloadable.h"
+#include "Process.h"
 #include "Target.h"
 
 namespace curves::end_to_end {
