@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Preloadable.h"
 #include "Process.h"
 #include "Target.h"
 
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, LinkedResultTest, ::testing::ValuesIn(Availabl
 class PausedRunTest : public ConcurrencyBase, public ::testing::Test {
  protected:
   void SetUp() override {
-    target_ = AvailableTargets().front();
+    target_ = PreloadableTarget();
     ResetDataDirectory(target_);
   }
   void TearDown() override { CleanUp(target_); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Preloadable.h"
 #include "Process.h"
 #include "Target.h"
 
@@ -34,7 +35,7 @@ std::string Reference() {
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    target_ = AvailableTargets().front();
+    target_ = PreloadableTarget();
     ResetDataDirectory(target_);
     WriteFileBytes(Path("VeltoOutC.txt"), Sample());
     WriteFileBytes(Path("VeltoOutB.txt"), Reference());

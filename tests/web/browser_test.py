@@ -29,6 +29,10 @@ WEB_DIR, NATIVE_BUILD, DATA_DIR, WORK_DIR = (Path(a).resolve() for a in sys.argv
 NATIVE_CURVES = NATIVE_BUILD / "src" / "curves"
 NATIVE_CHECK = NATIVE_BUILD / "src" / "check" / "curves-check"
 WRITE_FAULTS = NATIVE_BUILD / "tests" / "end_to_end" / "libcurves_write_faults.so"
+# The fault library reaches only a dynamically linked program: a statically linked curves has a
+# dynamically linked twin beside it for the runs under the library.
+NATIVE_TWIN = NATIVE_BUILD / "src" / "preloadable" / "curves"
+FAULTABLE_CURVES = NATIVE_TWIN if NATIVE_TWIN.exists() else NATIVE_CURVES
 RESULT_NAMES = ["CSTAT.txt", "FD1.txt", "FD2.txt", "FD3.txt"]
 LINEAR_REFERENCE = "".join(f"{j} {10 * j}\r\n" for j in range(1, 1001)).encode()
 THREE_POINTS = b"3\r\n2.5 30\r\n3 20\r\n-4 7.5\r\n"
@@ -69,9 +73,11 @@ class Native:
         check = subprocess.run([NATIVE_CHECK], cwd=root, capture_output=True, check=False)
         self.diagnosis = check.stdout.decode("latin-1")
         env = dict(os.environ)
+        program = NATIVE_CURVES
         if fault:
             env.update(LD_PRELOAD=str(WRITE_FAULTS), CURVES_FAULT=fault)
-        run = subprocess.run([NATIVE_CURVES], cwd=root, capture_output=True, check=False, env=env)
+            program = FAULTABLE_CURVES
+        run = subprocess.run([program], cwd=root, capture_output=True, check=False, env=env)
         self.status = run.returncode
         self.report = run.stdout.decode("latin-1")
         self.results = {n: (root / "NORV" / n).read_bytes()

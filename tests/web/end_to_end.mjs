@@ -16,6 +16,10 @@ const runScript = path.join(webDir, 'run.mjs');
 const nativeCurves = path.join(nativeBuild, 'src', 'curves');
 const nativeCheck = path.join(nativeBuild, 'src', 'check', 'curves-check');
 const writeFaults = path.join(nativeBuild, 'tests', 'end_to_end', 'libcurves_write_faults.so');
+// The fault library reaches only a dynamically linked program: a statically linked curves has a
+// dynamically linked twin beside it for the runs under the library.
+const twin = path.join(nativeBuild, 'src', 'preloadable', 'curves');
+const faultableCurves = fs.existsSync(twin) ? twin : nativeCurves;
 for (const program of [nativeCurves, nativeCheck, writeFaults]) {
   if (!fs.existsSync(program)) {
     throw new Error(`${program} is missing: build the native programs first (cmake --workflow --preset soft)`);
@@ -172,7 +176,7 @@ test('a full disk: the files before it complete, the open one in whole blocks', 
   for (const blocks of [0, 1, 77]) {
     const root = path.join(workDir, `full-disk-${blocks}`);
     makeDirectory(root, { 'VeltoOutC.txt': sample, 'VeltoOutB.txt': reference });
-    const native = spawnSync(nativeCurves, [], {
+    const native = spawnSync(faultableCurves, [], {
       cwd: root, encoding: 'latin1',
       env: { ...process.env, LD_PRELOAD: writeFaults, CURVES_FAULT: `short:${blocks + 2}` },
     });

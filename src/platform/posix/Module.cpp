@@ -1,8 +1,9 @@
-// Images are found with the dynamic loader's own query. For the executable itself the loader
-// knows no reliable path (it reports the command's argv[0], which may be relative, a bare name
-// or anything the caller chose), so its path is read from /proc/self/exe instead.
+// Images are found by walking the loaded images' segment lists (dl_iterate_phdr), which a
+// statically linked executable answers as well as a dynamically linked one; dladdr knows the
+// images only where the dynamic loader mapped them. For the executable itself no reliable path
+// is known in the process (the loader would give the command's argv[0], which may be relative,
+// a bare name or anything the caller chose), so its path is read from /proc/self/exe instead.
 
-#include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -27,46 +28,61 @@ void CopyPath(const char* from, char* path, int32_t capacity) {
   path[n] = '\0';
 }
 
-struct MainProgramQuery {
-  std::uintptr_t address;
-  bool inside;
+struct ImageQuery {
+  std::uintptr_t address = 0;
+  char* path = nullptr;  // receives the image's path
+  int32_t capacity = 0;
+  bool visitedFirst = false;  // the walk visits the executable first
+  bool named = false;         // the address lies in an image with a path
+  std::uintptr_t start = 0;
 };
 
-// The loader visits the executable first; its loaded segments tell whether it holds the
-// address. Returning nonzero stops the walk after that first image.
-int CheckMainProgram(dl_phdr_info* info, std::size_t, void* data) {
-  auto* query = static_cast<MainProgramQuery*>(data);
+// Where the image begins: where its first loaded segment maps the file's first byte, which is
+// the address that an offset into the image file is counted from.
+std::uintptr_t ImageStart(const dl_phdr_info& info) {
+  for (ElfW(Half) i = 0; i < info.dlpi_phnum; ++i) {
+    const ElfW(Phdr)& segment = info.dlpi_phdr[i];
+    if (segment.p_type == PT_LOAD) return info.dlpi_addr + segment.p_vaddr - segment.p_offset;
+  }
+  return info.dlpi_addr;
+}
+
+// Nonzero stops the walk: at the image whose loaded segments hold the address.
+int CheckImage(dl_phdr_info* info, std::size_t, void* data) {
+  auto* query = static_cast<ImageQuery*>(data);
+  const bool first = !query->visitedFirst;
+  query->visitedFirst = true;
   for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& segment = info->dlpi_phdr[i];
     if (segment.p_type != PT_LOAD) continue;
     std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
     if (query->address >= start && query->address - start < segment.p_memsz) {
-      query->inside = true;
+      query->start = ImageStart(*info);
+      // Copied while the walk holds the loader's lock, which keeps the name alive.
+      if (first) {
+        ExecutablePath(query->path, query->capacity);
+        query->named = true;
+      } else if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+        CopyPath(info->dlpi_name, query->path, query->capacity);
+        query->named = true;
+      }
+      return 1;
     }
   }
-  return 1;
-}
-
-bool InMainProgram(const void* address) {
-  MainProgramQuery query{reinterpret_cast<std::uintptr_t>(address), false};
-  dl_iterate_phdr(CheckMainProgram, &query);
-  return query.inside;
+  return 0;
 }
 
 }  // namespace
 
 bool FindModule(const void* address, char* path, int32_t capacity, std::uintptr_t* base) {
   if (address == nullptr || capacity <= 0) return false;
-  Dl_info info{};
-  if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr) return false;
-  if (InMainProgram(address)) {
-    ExecutablePath(path, capacity);
-  } else if (info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
-    CopyPath(info.dli_fname, path, capacity);
-  } else {
-    return false;
-  }
-  *base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  ImageQuery query;
+  query.address = reinterpret_cast<std::uintptr_t>(address);
+  query.path = path;
+  query.capacity = capacity;
+  dl_iterate_phdr(CheckImage, &query);
+  if (!query.named) return false;
+  *base = query.start;
   return true;
 }
 
