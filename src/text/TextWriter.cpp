@@ -154,21 +154,10 @@ void WriteLine(TextFile& file) {
   }
 }
 
-namespace {
-
-// A form goes straight into the buffer when it fits there without filling it: the same bytes
-// and the same hand-overs as through WriteText, without the copy.
-bool RoomFor(const TextFile& file, int32_t width) {
-  return file.Mode == FileMode::Output && TextFile::BufferCapacity - file.Position > width;
-}
-
-char* WritePosition(TextFile& file) { return reinterpret_cast<char*>(file.Buffer() + file.Position); }
-
-}  // namespace
-
 void WriteInteger(TextFile& file, int32_t value) {
-  if (RoomFor(file, IntegerFormWidth)) {
-    file.Position += FormatDecimal(value, WritePosition(file));
+  static_assert(IntegerFormWidth <= PlacedTextCapacity);
+  if (file.Mode == FileMode::Output) {
+    TakePlacedText(file, FormatDecimal(value, reinterpret_cast<char*>(TextPlace(file))));
     return;
   }
   char text[IntegerFormWidth];
@@ -177,39 +166,36 @@ void WriteInteger(TextFile& file, int32_t value) {
 }
 
 void WriteReal(TextFile& file, Extended value) {
-  if (RoomFor(file, RealFormWidth)) {
-    FormatReal(value, WritePosition(file));
-    file.Position += RealFormWidth;
+  static_assert(RealFormWidth <= PlacedTextCapacity);
+  if (file.Mode == FileMode::Output) {
+    FormatReal(value, reinterpret_cast<char*>(TextPlace(file)));
+    TakePlacedText(file, RealFormWidth);
     return;
   }
   char text[RealFormWidth];
   FormatReal(value, text);
-  WriteRealForm(file, text);
+  WriteText(file, text, RealFormWidth);
 }
 
 void WriteRealForm(TextFile& file, const char* form) {
-  if (RoomFor(file, RealFormWidth)) {
-    std::memcpy(WritePosition(file), form, RealFormWidth);
-    file.Position += RealFormWidth;
+  if (file.Mode == FileMode::Output) {
+    std::memcpy(TextPlace(file), form, RealFormWidth);
+    TakePlacedText(file, RealFormWidth);
     return;
   }
-  if (file.Mode != FileMode::Output) {
-    WriteText(file, form, RealFormWidth);
-    return;
-  }
-  WriteStraddlingText(file, form, RealFormWidth);
+  WriteText(file, form, RealFormWidth);
 }
 
-void WriteStraddlingText(TextFile& file, const char* text, int32_t length) {
-  const int32_t room = TextFile::BufferCapacity - file.Position;
-  std::memcpy(file.Buffer() + file.Position, text, static_cast<std::size_t>(room));
+void HandOverPlacedBlock(TextFile& file) {
+  const int32_t past = file.Position - TextFile::BufferCapacity;
   file.Position = TextFile::BufferCapacity;
   if (int32_t code = HandOverBuffer(file); code != 0) {
-    LastIoCode = code;  // the rest of the text is dropped
+    LastIoCode = code;  // the position is 0: the rest of the text is dropped
     return;
   }
-  std::memcpy(file.Buffer(), text + room, static_cast<std::size_t>(length - room));
-  file.Position = length - room;
+  // The whole spill, whatever part of it the text reached.
+  std::memcpy(file.Buffer(), file.Buffer() + TextFile::BufferCapacity, TextFile::SpillCapacity);
+  file.Position = past;
 }
 
 }  // namespace curves
