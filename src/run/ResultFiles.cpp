@@ -134,11 +134,11 @@ void WriteDifferenceTables(TextFile& file, const RunData& store, DifferenceForms
   WriteFormRows(file, forms, store.PointCount, Comma, [&](int32_t i, auto inPlace) {
     RowForms& row = forms.Rows[i];
     if constexpr (decltype(inPlace)::value) {
-      FormatRealInline(store.SampleX[i], row.SampleX);
-      FormatRealInline(store.Difference[i], row.Difference);
+      FormatReal64Inline(store.SampleX[i], row.SampleX);
+      FormatReal64Inline(store.Difference[i], row.Difference);
     } else {
-      FormatReal(store.SampleX[i], row.SampleX);
-      FormatReal(store.Difference[i], row.Difference);
+      FormatReal64(store.SampleX[i], row.SampleX);
+      FormatReal64(store.Difference[i], row.Difference);
     }
   });
   CloseFile(file);
