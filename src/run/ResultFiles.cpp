@@ -74,13 +74,13 @@ void WriteFormRows(TextFile& file, DifferenceForms& forms, int32_t count,
   }
 }
 
-// The bytes of one row of the grid-index table at `out`; gives their count. Inline in both
-// places of the row writer (about 11 instructions a row fewer than the call).
+// The bytes of one row of the grid-index table at `out`, which has room for 4 bytes past the
+// row; gives their count.
 CURVES_ALWAYS_INLINE inline int32_t PutIndexRow(char* out, int32_t index, int32_t level) {
-  int32_t length = FormatDecimal(index, out);
+  int32_t length = FormatDecimalWithRoom(index, out);
   std::memcpy(out + length, ColumnGap, ColumnGapLength);
   length += ColumnGapLength;
-  length += FormatDecimal(level, out + length);
+  length += FormatDecimalWithRoom(level, out + length);
   std::memcpy(out + length, "\r\n", 2);
   return length + 2;
 }
@@ -95,7 +95,8 @@ CURVES_NOINLINE void WriteIndexRowInPieces(TextFile& file, int32_t index, int32_
 // One row of the grid-index table: the index, two blanks, the level, the line end; laid out in
 // place where the file takes lines so.
 void WriteIndexRow(TextFile& file, int32_t index, int32_t level) {
-  static_assert(2 * IntegerFormWidth + ColumnGapLength + 2 <= PlacedTextCapacity);
+  // The longest row, and the room for the last word of a short level past it.
+  static_assert(2 * IntegerFormWidth + ColumnGapLength + 2 + 4 <= PlacedTextCapacity);
   if (TakesLinesInPlace(file)) {
     TakePlacedText(file, PutIndexRow(reinterpret_cast<char*>(TextPlace(file)), index, level));
     return;
