@@ -62,8 +62,12 @@ void WriteFormRows(TextFile& file, DifferenceForms& forms, int32_t count,
   if (TakesLinesInPlace(file)) {
     for (int32_t i = 1; i <= count; ++i) {
       prepare(i, std::true_type{});
-      TakePlacedText(file, PutFormRow(TextPlace(file), forms.Rows[i], gap));
-      CheckIoPending();
+      // The row's check, where the row handed a block over: a row that did not stored no code,
+      // and none was pending before it (the check of the line before took it), so its check
+      // would find none. Measured: 4 to 5 instructions a point fewer (wide-through-zero 1,288
+      // to 1,283).
+      if (TakePlacedText(file, PutFormRow(TextPlace(file), forms.Rows[i], gap))) [[unlikely]]
+        CheckIoPending();
     }
     return;
   }

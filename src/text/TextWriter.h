@@ -52,11 +52,14 @@ void HandOverPlacedBlock(TextFile& file);
 // For a file open for writing, the `length` bytes (at most PlacedTextCapacity) laid out at
 // TextPlace: the bytes and the hand-over of WriteText of the same text. They join the waiting
 // bytes; a text that reaches the block's end, or fills it exactly, hands the block over at
-// once, as WriteText does, and one that fails drops the rest of the text.
-CURVES_ALWAYS_INLINE inline void TakePlacedText(TextFile& file, int32_t length) {
+// once, as WriteText does, and one that fails drops the rest of the text. True when a block
+// went out: only then can the text have stored a code.
+CURVES_ALWAYS_INLINE inline bool TakePlacedText(TextFile& file, int32_t length) {
   file.Position += length;
-  if (file.Position >= TextFile::BufferCapacity) [[unlikely]]
-    HandOverPlacedBlock(file);
+  if (file.Position < TextFile::BufferCapacity) [[likely]]
+    return false;
+  HandOverPlacedBlock(file);
+  return true;
 }
 
 // Whether whole lines, their CR LF included, may be laid out in place as one text: the file
