@@ -83,13 +83,20 @@ inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
   const __m128i rest = _mm_sub_epi32(numbers, _mm_mul_epu32(tenThousands, _mm_set1_epi32(10'000)));
   // 32-bit lanes of four digits each, in the order of the text.
   const __m128i fours = _mm_or_si128(tenThousands, _mm_slli_epi64(rest, 32));
+  // The compiler would make each product by 100 or 10 below of shifts and additions (6 and 4
+  // instructions); with the factors opaque to it, each is one multiplication. Measured: 12
+  // instructions a point fewer.
+  __m128i by100 = _mm_set1_epi16(100);
+  __m128i by10 = _mm_set1_epi16(10);
+#if defined(__GNUC__)
+  asm("" : "+x"(by100), "+x"(by10));
+#endif
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
   const __m128i twos = _mm_or_si128(
-      hundreds,
-      _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+      hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, by100)), 16));
   const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
-  const __m128i digits = _mm_or_si128(
-      tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+  const __m128i digits =
+      _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, by10)), 8));
   return _mm_add_epi8(digits, _mm_set1_epi8('0'));
 }
 #endif
