@@ -130,10 +130,11 @@ inline constexpr std::array<uint64_t, 2 * ShortExponent + 1> ShortExponentTexts 
 // where the fields would take it through memory (about 15 instructions a form); elsewhere from
 // the fields alone: y = S * 2^(E - 16446) with S the significand and E the exponent field, and
 // 2^56 < 10^17 <= y < 2^61 puts the shift 16446 - E in 3..7, so the integer part is S shifted
-// and the bits shifted out decide the rounding. (A 64-bit real's first pass, which
-// FormatReal64Inline rounds before it knows whether the pass was the last, leaves a between
-// 0.98 and 20.3 even where it falls short or reaches 16: the shift stays in 3..7 there too.) The same integer as RoundToInt64 (whose range
-// test cannot fire here), without the two extended additions it rounds with.
+// and the bits shifted out decide the rounding. The same integer as RoundToInt64 (whose range
+// test cannot fire here), without the two extended additions it rounds with. (A 64-bit real's
+// first pass, which FormatReal64Inline rounds before it knows whether the pass was the last,
+// leaves a between 0.98 and 20.3 even where it falls short or reaches 16: y stays within
+// 2^56 and 2^61, and the shift in 3..7, there too.)
 inline uint64_t RoundToInteger(Extended y) {
 #if CURVES_EXTENDED_X87
   return static_cast<uint64_t>(Extended::Backend::ToInt64Nearest(y.ToRaw()));
