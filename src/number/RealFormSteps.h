@@ -298,7 +298,8 @@ CURVES_ALWAYS_INLINE inline void FormatReal64Inline(double value, char* out) {
   } else {
     Extended::Raw a = magnitude;
     if (h > -23 && h < 23) {
-      const Extended::Raw power = Extended(ExactPowersByExponent[static_cast<std::size_t>(h + 22)]).ToRaw();
+      const Extended::Raw power =
+          Extended(ExactPowersByExponent[static_cast<std::size_t>(h + 22)]).ToRaw();
       a = h > 0 ? Backend::Div(a, power) : Backend::Mul(a, power);
     } else {
       a = ScaleDown(Extended::FromRaw(a), h).ToRaw();

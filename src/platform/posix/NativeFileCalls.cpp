@@ -270,7 +270,8 @@ int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
     const int fd = static_cast<int>(handle);
     const auto total = static_cast<std::size_t>(count);
     const ssize_t n = write(fd, bytes, total);
-    if (n == static_cast<ssize_t>(total)) [[likely]] return 0;
+    if (n == static_cast<ssize_t>(total)) [[likely]]
+      return 0;
     return FinishWrite(fd, bytes, total, n);
   }
   int fd;
