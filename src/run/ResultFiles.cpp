@@ -135,7 +135,8 @@ void WriteDifferenceTables(TextFile& file, const RunData& store, DifferenceForms
   WriteInteger(file, store.PointCount);
   WriteLine(file);
   CheckIo();
-  // The forms inline where the rows go in place; the other way is no run's (a console).
+  // The forms inline where the rows go in place; a file that hands each line over (a console)
+  // calls them.
   WriteFormRows(file, forms, store.PointCount, Comma, [&](int32_t i, auto inPlace) {
     RowForms& row = forms.Rows[i];
     if constexpr (decltype(inPlace)::value) {

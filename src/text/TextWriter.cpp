@@ -190,9 +190,9 @@ void WriteRealForm(TextFile& file, const char* form) {
 }
 
 void HandOverPlacedBlock(TextFile& file) {
-  // HandOverBuffer of the full block, its steps here (measured: 5 to 6 instructions a point fewer
-  // than the call): the position is 0 before the call, so a failed block is lost and the rest
-  // of the text dropped.
+  // HandOverBuffer of the full block, its steps here (measured: 5 to 6 instructions a point
+  // fewer than the call): the position is 0 before the call, so a failed block is lost and the
+  // rest of the text dropped.
   const int32_t past = file.Position - TextFile::BufferCapacity;
   file.Position = 0;
   if (int32_t code = FileLayer(file).Write(file.Handle, file.Buffer(), TextFile::BufferCapacity);
