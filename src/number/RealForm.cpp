@@ -6,4 +6,6 @@ namespace curves {
 
 void FormatReal(Extended value, char* out) { FormatRealInline(value, out); }
 
+void FormatReal64(double value, char* out) { FormatReal64Inline(value, out); }
+
 }  // namespace curves

@@ -21,6 +21,9 @@ inline constexpr int RealFormWidth = 23;
 // " 2.38418579101563E-0007"; the largest 64-bit real below 10 gives " 1.00000000000000E+0001".
 void FormatReal(Extended value, char* out);
 
+// FormatReal of a 64-bit real widened, the same 23 bytes, read from the 64-bit fields.
+void FormatReal64(double value, char* out);
+
 // Binary exponents of nonzero extended values, with room below the smallest subnormal
 // (2^-16445); an exponent field of 0 is taken as -16383 by FormatReal.
 inline constexpr int32_t LowestBinaryExponent = -16446;

@@ -27,6 +27,7 @@ inline constexpr uint64_t TenTo15 = 1'000'000'000'000'000;
 inline constexpr uint64_t TenTo8 = 100'000'000;
 
 inline constexpr Extended::Raw One = Extended(1.0).ToRaw();
+inline constexpr Extended::Raw TenTo17AsRaw = Extended::FromInt64(TenTo17).ToRaw();
 inline constexpr Extended::Raw Sixteen = Extended(16.0).ToRaw();
 
 inline constexpr uint16_t SpecialExponentField = Extended::SpecialExponent;
@@ -82,13 +83,20 @@ inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
   const __m128i rest = _mm_sub_epi32(numbers, _mm_mul_epu32(tenThousands, _mm_set1_epi32(10'000)));
   // 32-bit lanes of four digits each, in the order of the text.
   const __m128i fours = _mm_or_si128(tenThousands, _mm_slli_epi64(rest, 32));
+  // The compiler would make each product by 100 or 10 below of shifts and additions (6 and 4
+  // instructions); with the factors opaque to it, each is one multiplication. Measured: 12
+  // instructions a point fewer.
+  __m128i by100 = _mm_set1_epi16(100);
+  __m128i by10 = _mm_set1_epi16(10);
+#if defined(__GNUC__)
+  asm("" : "+x"(by100), "+x"(by10));
+#endif
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
   const __m128i twos = _mm_or_si128(
-      hundreds,
-      _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100))), 16));
+      hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, by100)), 16));
   const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
-  const __m128i digits = _mm_or_si128(
-      tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10))), 8));
+  const __m128i digits =
+      _mm_or_si128(tens, _mm_slli_epi16(_mm_sub_epi16(twos, _mm_mullo_epi16(tens, by10)), 8));
   return _mm_add_epi8(digits, _mm_set1_epi8('0'));
 }
 #endif
@@ -117,13 +125,27 @@ inline constexpr std::array<uint64_t, 2 * ShortExponent + 1> ShortExponentTexts 
   return texts;
 }();
 
+// 10^|h| for h = -22..22 at h + 22, the exact powers as 64-bit reals: the scale of a 64-bit
+// real takes its factor by h itself, without the magnitude's steps (measured: 6 instructions
+// a point fewer).
+inline constexpr std::array<double, 45> ExactPowersByExponent = [] {
+  std::array<double, 45> table{};
+  for (int32_t h = -22; h <= 22; ++h) {
+    table[static_cast<std::size_t>(h + 22)] = powers::ExactPowersAsReal64[h < 0 ? -h : h];
+  }
+  return table;
+}();
+
 // round(y) for an extended y in [10^17, 1.6 * 10^18], ties to even. The x87 unit's own
 // conversion under its rounding to nearest, one instruction on the value in its register,
 // where the fields would take it through memory (about 15 instructions a form); elsewhere from
 // the fields alone: y = S * 2^(E - 16446) with S the significand and E the exponent field, and
 // 2^56 < 10^17 <= y < 2^61 puts the shift 16446 - E in 3..7, so the integer part is S shifted
 // and the bits shifted out decide the rounding. The same integer as RoundToInt64 (whose range
-// test cannot fire here), without the two extended additions it rounds with.
+// test cannot fire here), without the two extended additions it rounds with. (A 64-bit real's
+// first pass, which FormatReal64Inline rounds before it knows whether the pass was the last,
+// leaves a between 0.98 and 20.3 even where it falls short or reaches 16: y stays within
+// 2^56 and 2^61, and the shift in 3..7, there too.)
 inline uint64_t RoundToInteger(Extended y) {
 #if CURVES_EXTENDED_X87
   return static_cast<uint64_t>(Extended::Backend::ToInt64Nearest(y.ToRaw()));
@@ -153,6 +175,55 @@ inline void FormatSpecial(Extended value, char* out) {
   const int length = infinity ? 4 : 3;
   std::memset(out, ' ', static_cast<std::size_t>(RealFormWidth - length));
   std::memcpy(out + RealFormWidth - length, text, static_cast<std::size_t>(length));
+}
+
+// Steps 4 to 7 from y, the integer a * 10^17 rounded, and k: the 23 bytes of a form whose sign
+// bit is `negative`.
+CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool negative, char* out) {
+  // y < 1.6 * 10^18 + 1: D1..D18 under an overflow digit of 0 or 1. D1..D15 with the overflow
+  // digit in front is y div 1000, and rounding half up on D16 alone (D17, D18 never looked at)
+  // is adding 500 first: D16 >= 5 exactly when y mod 1000 >= 500. A carry runs up by itself,
+  // out of D1 into the overflow digit too.
+  uint64_t shown = (y + 500) / 1000;
+  int32_t exponent = k;
+  // With an overflow digit it leads and D15 drops out, already rounded: D15 never rounds D14.
+  // A carry out of D1 needs D1..D15 all 9, so it only happens under an overflow digit of 0.
+  if (shown >= TenTo15) {
+    shown /= 10;
+    exponent = k + 1;
+  }
+
+  // 15 digits: the first and 6 more in the 8 digits of shown div 10^8 (below 10^7, so they
+  // begin with a 0), and 8 in those of the rest.
+  const auto high = static_cast<uint32_t>(shown / TenTo8);
+  const auto low = static_cast<uint32_t>(shown - uint64_t{high} * TenTo8);
+  out[0] = negative ? '-' : ' ';
+#if defined(__SSE2__)
+  // The 16 digits at position 1, the first (a 0) and the second then overwritten by the
+  // second and the point.
+  const __m128i digits = SixteenDigits(high, low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), digits);
+  out[1] = static_cast<char>(_mm_extract_epi16(digits, 0) >> 8);
+  out[2] = '.';
+#else
+  // The first word put out whole at position 3, its tail then overwritten by the second.
+  const uint64_t highDigits = EightDigits(high);
+  out[1] = static_cast<char>(highDigits >> 8);
+  out[2] = '.';
+  PutWord(out + 3, highDigits >> 16);
+  PutWord(out + 9, EightDigits(low));
+#endif
+  // The exponent part of nearly every value from one table entry (about 13 instructions a
+  // form fewer than its pieces); |exponent| is at most 4951 (the smallest subnormal), so four
+  // digits always suffice.
+  if (exponent >= -ShortExponent && exponent <= ShortExponent) {
+    std::memcpy(out + 17, &ShortExponentTexts[static_cast<std::size_t>(exponent + ShortExponent)],
+                ExponentTextWidth);
+    return;
+  }
+  out[17] = 'E';
+  out[18] = exponent < 0 ? '-' : '+';
+  PutFour(out + 19, static_cast<uint32_t>(exponent < 0 ? -exponent : exponent));
 }
 
 }  // namespace realform
@@ -192,50 +263,54 @@ CURVES_ALWAYS_INLINE inline void FormatRealInline(Extended value, char* out) {
     y = RoundToInteger(a * Extended::FromInt64(TenTo17));
   }
 
-  // y < 1.6 * 10^18 + 1: D1..D18 under an overflow digit of 0 or 1. D1..D15 with the overflow
-  // digit in front is y div 1000, and rounding half up on D16 alone (D17, D18 never looked at)
-  // is adding 500 first: D16 >= 5 exactly when y mod 1000 >= 500. A carry runs up by itself,
-  // out of D1 into the overflow digit too.
-  uint64_t shown = (y + 500) / 1000;
-  int32_t exponent = k;
-  // With an overflow digit it leads and D15 drops out, already rounded: D15 never rounds D14.
-  // A carry out of D1 needs D1..D15 all 9, so it only happens under an overflow digit of 0.
-  if (shown >= TenTo15) {
-    shown /= 10;
-    exponent = k + 1;
-  }
+  realform::PutShownDigits(y, k, value.SignBit(), out);
+}
 
-  // 15 digits: the first and 6 more in the 8 digits of shown div 10^8 (below 10^7, so they
-  // begin with a 0), and 8 in those of the rest.
-  const auto high = static_cast<uint32_t>(shown / TenTo8);
-  const auto low = static_cast<uint32_t>(shown - uint64_t{high} * TenTo8);
-  out[0] = value.SignBit() ? '-' : ' ';
-#if defined(__SSE2__)
-  // The 16 digits at position 1, the first (a 0) and the second then overwritten by the
-  // second and the point.
-  const __m128i digits = SixteenDigits(high, low);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), digits);
-  out[1] = static_cast<char>(_mm_extract_epi16(digits, 0) >> 8);
-  out[2] = '.';
-#else
-  // The first word put out whole at position 3, its tail then overwritten by the second.
-  const uint64_t highDigits = EightDigits(high);
-  out[1] = static_cast<char>(highDigits >> 8);
-  out[2] = '.';
-  PutWord(out + 3, highDigits >> 16);
-  PutWord(out + 9, EightDigits(low));
-#endif
-  // The exponent part of nearly every value from one table entry (about 13 instructions a
-  // form fewer than its pieces); |exponent| is at most 4951 (the smallest subnormal), so four
-  // digits always suffice.
-  if (exponent >= -ShortExponent && exponent <= ShortExponent) {
-    std::memcpy(out + 17, &ShortExponentTexts[static_cast<std::size_t>(exponent + ShortExponent)],
-                ExponentTextWidth);
+// FormatReal's bytes for a 64-bit real, in the caller: the same as FormatRealInline of its
+// widened value, read from the 64-bit fields, which lie in a register, where the extended
+// value's would go through memory, and with one pass of the scaling loop in the registers. A
+// normal value's binary exponent is its field less 1023, exactly as after widening; the pass
+// that scales it is the first pass of the loop, and none of its operations can fault, so
+// none is checked. Whether that pass was the last, 1 <= a < 16, is read from the integer y:
+// y strictly between 10^17 and 16 * 10^17 holds only then, since the product rounds
+// monotonically (an a below 1 gives at most 10^17, one of 16 or more at least 16 * 10^17).
+// Anything else (a pass that fell short or reached 16, a zero, a subnormal, a special value)
+// takes the general steps, out of line. Measured on the wide-through-zero case: 57
+// instructions a point fewer than FormatRealInline of the widened value.
+CURVES_ALWAYS_INLINE inline void FormatReal64Inline(double value, char* out) {
+  using namespace realform;
+  using Backend = Extended::Backend;
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const auto field = static_cast<int32_t>((bits >> 52) & 0x7FF);
+  // Field 0 (zeros and subnormals) or 0x7FF (specials), in one unsigned comparison.
+  if (static_cast<uint32_t>(field - 1) >= 0x7FE) [[unlikely]] {
+    FormatReal(value, out);
     return;
   }
-  out[17] = 'E';
-  out[18] = exponent < 0 ? '-' : '+';
-  PutFour(out + 19, static_cast<uint32_t>(exponent < 0 ? -exponent : exponent));
+  const bool negative = (bits >> 63) != 0;
+  const Extended::Raw magnitude =
+      Extended(std::bit_cast<double>(bits & ~(uint64_t{1} << 63))).ToRaw();
+  const int32_t h = DecimalExponentEstimate(field - 1023);
+  uint64_t y = 0;
+  if (h == 0) {
+    // Exponents 0..3: already in [1, 16).
+    y = RoundToInteger(Extended::FromRaw(Backend::Mul(magnitude, TenTo17AsRaw)));
+  } else {
+    Extended::Raw a = magnitude;
+    if (h > -23 && h < 23) {
+      const Extended::Raw power =
+          Extended(ExactPowersByExponent[static_cast<std::size_t>(h + 22)]).ToRaw();
+      a = h > 0 ? Backend::Div(a, power) : Backend::Mul(a, power);
+    } else {
+      a = ScaleDown(Extended::FromRaw(a), h).ToRaw();
+    }
+    y = RoundToInteger(Extended::FromRaw(Backend::Mul(a, TenTo17AsRaw)));
+    if (y - (uint64_t{TenTo17} + 1) >= uint64_t{15 * TenTo17} - 1) [[unlikely]] {
+      FormatReal(value, out);
+      return;
+    }
+  }
+  PutShownDigits(y, h, negative, out);
 }
 
 }  // namespace curves

@@ -1,6 +1,7 @@
 #include "run/ResultFiles.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "grid/GridLookup.h"
 #include "number/RealForm.h"
@@ -21,37 +22,6 @@ constexpr char ColumnGap[] = "  ";
 constexpr int32_t ColumnGapLength = 2;
 constexpr char Comma[] = ",";
 
-// One row of a table: straight into the buffer when even the longest row of its kind fits
-// there without filling it (most rows: the bytes and hand-overs of the writes one by one,
-// without them); on a file that does not hand each line over, as one text otherwise, which
-// completes the block where it does not fit, as the pieces would; and by the writes one by one
-// on any other file. Only after a failed hand-over do the text and the pieces differ (the text
-// drops the rest of the row, the pieces would keep their later parts waiting), and the row's
-// check then ends the run, with those waiting bytes never handed over: the file is the same.
-// `put` lays the row's bytes out at a place and gives their count; `inPieces` writes them one
-// by one.
-template <int32_t Longest, class Put, class InPieces>
-void WriteRow(TextFile& file, const Put& put, const InPieces& inPieces) {
-  if (unsigned char* out = LineRoom(file, Longest)) {
-    file.Position += put(out);
-    return;
-  }
-  if (file.Mode == FileMode::Output && !file.HandEachLine) {
-    unsigned char text[static_cast<std::size_t>(Longest)];
-    const int32_t length = put(text);
-    if (length < Longest) {
-      if (unsigned char* out = LineRoom(file, length)) {
-        std::memcpy(out, text, static_cast<std::size_t>(length));
-        file.Position += length;
-        return;
-      }
-    }
-    WriteStraddlingText(file, reinterpret_cast<const char*>(text), length);
-    return;
-  }
-  inPieces();
-}
-
 // One row of a difference table by the writes one by one: the gap of one byte as WriteChar,
 // of two as WriteText. Out of line, so that the row writer keeps its call cheap.
 CURVES_NOINLINE void WriteFormRowInPieces(TextFile& file, const RowForms& row, const char* gap,
@@ -66,28 +36,55 @@ CURVES_NOINLINE void WriteFormRowInPieces(TextFile& file, const RowForms& row, c
   WriteLine(file);
 }
 
-// One row of a difference table: the two forms with the gap between them, then the line end.
+// The bytes of one row of a difference table at `out`: the two forms with the gap between
+// them, then the line end. Gives their count.
 template <std::size_t GapSize>
-void WriteFormRow(TextFile& file, const RowForms& row, const char (&gap)[GapSize]) {
+int32_t PutFormRow(unsigned char* out, const RowForms& row, const char (&gap)[GapSize]) {
   constexpr auto GapLength = static_cast<int32_t>(GapSize - 1);  // without the terminator
   constexpr int32_t Length = 2 * RealFormWidth + GapLength + 2;
-  const auto put = [&](unsigned char* out) {
-    std::memcpy(out, row.SampleX, RealFormWidth);
-    std::memcpy(out + RealFormWidth, gap, GapLength);
-    std::memcpy(out + RealFormWidth + GapLength, row.Difference, RealFormWidth);
-    std::memcpy(out + 2 * RealFormWidth + GapLength, "\r\n", 2);
-    return Length;
-  };
-  WriteRow<Length>(file, put, [&] { WriteFormRowInPieces(file, row, gap, GapLength); });
+  static_assert(Length <= PlacedTextCapacity);
+  std::memcpy(out, row.SampleX, RealFormWidth);
+  std::memcpy(out + RealFormWidth, gap, GapLength);
+  std::memcpy(out + RealFormWidth + GapLength, row.Difference, RealFormWidth);
+  std::memcpy(out + 2 * RealFormWidth + GapLength, "\r\n", 2);
+  return Length;
 }
 
-// The bytes of one row of the grid-index table at `out`; gives their count. Inline in both
-// places of the row writer (about 11 instructions a row fewer than the call).
+// The rows i = 1..count of a difference table, each followed by its check: laid out in place
+// as one text where the file takes lines so (the bytes and hand-overs of the writes one by
+// one, TakesLinesInPlace), by the writes one by one otherwise. `prepare(i, inPlace)` makes the
+// row's forms first. The question is asked once for the table: no row changes its answer.
+// Measured on the wide-through-zero case, against rows that were assembled in a temporary
+// where they cut a block: 44 instructions a point fewer (1,449 to 1,405), every case alike.
+template <std::size_t GapSize, class Prepare>
+void WriteFormRows(TextFile& file, DifferenceForms& forms, int32_t count,
+                   const char (&gap)[GapSize], const Prepare& prepare) {
+  if (TakesLinesInPlace(file)) {
+    for (int32_t i = 1; i <= count; ++i) {
+      prepare(i, std::true_type{});
+      // The row's check, where the row handed a block over: a row that did not stored no code,
+      // and none was pending before it (the check of the line before took it), so its check
+      // would find none. Measured: 4 to 5 instructions a point fewer (wide-through-zero 1,288
+      // to 1,283).
+      if (TakePlacedText(file, PutFormRow(TextPlace(file), forms.Rows[i], gap))) [[unlikely]]
+        CheckIoPending();
+    }
+    return;
+  }
+  for (int32_t i = 1; i <= count; ++i) {
+    prepare(i, std::false_type{});
+    WriteFormRowInPieces(file, forms.Rows[i], gap, static_cast<int32_t>(GapSize - 1));
+    CheckIoPending();
+  }
+}
+
+// The bytes of one row of the grid-index table at `out`, which has room for 4 bytes past the
+// row; gives their count.
 CURVES_ALWAYS_INLINE inline int32_t PutIndexRow(char* out, int32_t index, int32_t level) {
-  int32_t length = FormatDecimal(index, out);
+  int32_t length = FormatDecimalWithRoom(index, out);
   std::memcpy(out + length, ColumnGap, ColumnGapLength);
   length += ColumnGapLength;
-  length += FormatDecimal(level, out + length);
+  length += FormatDecimalWithRoom(level, out + length);
   std::memcpy(out + length, "\r\n", 2);
   return length + 2;
 }
@@ -99,12 +96,16 @@ CURVES_NOINLINE void WriteIndexRowInPieces(TextFile& file, int32_t index, int32_
   WriteLine(file);
 }
 
-// One row of the grid-index table: the index, two blanks, the level, the line end.
+// One row of the grid-index table: the index, two blanks, the level, the line end; laid out in
+// place where the file takes lines so.
 void WriteIndexRow(TextFile& file, int32_t index, int32_t level) {
-  constexpr int32_t LongestRow = 2 * IntegerFormWidth + ColumnGapLength + 2;
-  WriteRow<LongestRow>(
-      file, [&](unsigned char* out) { return PutIndexRow(reinterpret_cast<char*>(out), index, level); },
-      [&] { WriteIndexRowInPieces(file, index, level); });
+  // The longest row, and the room for the last word of a short level past it.
+  static_assert(2 * IntegerFormWidth + ColumnGapLength + 2 + 4 <= PlacedTextCapacity);
+  if (TakesLinesInPlace(file)) {
+    TakePlacedText(file, PutIndexRow(reinterpret_cast<char*>(TextPlace(file)), index, level));
+    return;
+  }
+  WriteIndexRowInPieces(file, index, level);
 }
 
 }  // namespace
@@ -134,23 +135,26 @@ void WriteDifferenceTables(TextFile& file, const RunData& store, DifferenceForms
   WriteInteger(file, store.PointCount);
   WriteLine(file);
   CheckIo();
-  for (int32_t i = 1; i <= store.PointCount; ++i) {
+  // The forms inline where the rows go in place; a file that hands each line over (a console)
+  // calls them.
+  WriteFormRows(file, forms, store.PointCount, Comma, [&](int32_t i, auto inPlace) {
     RowForms& row = forms.Rows[i];
-    FormatRealInline(store.SampleX[i], row.SampleX);
-    FormatRealInline(store.Difference[i], row.Difference);
-    WriteFormRow(file, row, Comma);
-    CheckIoPending();
-  }
+    if constexpr (decltype(inPlace)::value) {
+      FormatReal64Inline(store.SampleX[i], row.SampleX);
+      FormatReal64Inline(store.Difference[i], row.Difference);
+    } else {
+      FormatReal64(store.SampleX[i], row.SampleX);
+      FormatReal64(store.Difference[i], row.Difference);
+    }
+  });
   CloseFile(file);
   CheckIo();
 
   BindFileName(file, BlankTablePath);
   CreateForWriting(file);
   CheckIo();
-  for (int32_t i = 1; i <= store.PointCount; ++i) {
-    WriteFormRow(file, forms.Rows[i], ColumnGap);
-    CheckIoPending();
-  }
+  // The forms made for the first table.
+  WriteFormRows(file, forms, store.PointCount, ColumnGap, [](int32_t, auto) {});
   CloseFile(file);
   CheckIo();
 }

@@ -56,4 +56,32 @@ inline int FormatDecimal(int64_t value, char* out) {
   return 4;
 }
 
+// The texts of 0..999, each in the bytes of a 32-bit word, first digit lowest, with its length
+// in the top byte.
+inline constexpr std::array<uint32_t, 1000> ShortDecimalTexts = [] {
+  std::array<uint32_t, 1000> texts{};
+  for (uint32_t n = 0; n < 1000; ++n) {
+    const uint32_t length = n < 10 ? 1 : n < 100 ? 2 : 3;
+    uint32_t word = length << 24;
+    uint32_t rest = n;
+    for (uint32_t i = length; i-- > 0; rest /= 10) word |= ('0' + rest % 10) << (8 * i);
+    texts[n] = word;
+  }
+  return texts;
+}();
+static_assert(ShortDecimalTexts[7] == (0x0100'0000u | '7') &&
+              ShortDecimalTexts[498] == (0x0300'0000u | '8' << 16 | '9' << 8 | '4'));
+
+// FormatDecimal's text and length, where `out` has room for 4 bytes more than the text: a value
+// of 0..999 (most grid indices and levels) comes from one table entry, its whole word put at
+// `out`, the bytes past the text none of it (the next bytes written overwrite them). Measured
+// on the grid-index table of the wide-through-zero case, for the index and the level: 33
+// instructions a point fewer (1,321 to 1,288) than FormatDecimal.
+inline int FormatDecimalWithRoom(int64_t value, char* out) {
+  if (static_cast<uint64_t>(value) >= 1000) return FormatDecimal(value, out);
+  const uint32_t word = ShortDecimalTexts[static_cast<std::size_t>(value)];
+  std::memcpy(out, &word, sizeof word);
+  return static_cast<int>(word >> 24);
+}
+
 }  // namespace curves

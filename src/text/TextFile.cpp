@@ -22,7 +22,11 @@ int32_t HandOverBuffer(TextFile& file) {
   if (file.Position == 0) return 0;
   const int32_t count = file.Position;
   file.Position = 0;
-  return FileLayer(file).Write(file.Handle, file.Buffer(), count);
+  // CreateForWriting names the layer, so a file it opened never asks for the native one here.
+  const platform::FileCalls* calls = file.Calls;
+  if (calls == nullptr) [[unlikely]]
+    calls = &platform::NativeFileCalls();
+  return calls->Write(file.Handle, file.Buffer(), count);
 }
 
 void BindFileName(TextFile& file, const char* path) {

@@ -40,7 +40,10 @@ void CreateForWriting(TextFile& file) {
   file.End = 0;
   file.HandEachLine = false;
 
-  const platform::FileCalls& calls = FileLayer(file);
+  // The layer named once for the file's life, so that no hand-over asks for it (measured: 7
+  // instructions a point fewer on the wide-through-zero case); the native one is the default.
+  if (file.Calls == nullptr) file.Calls = &platform::NativeFileCalls();
+  const platform::FileCalls& calls = *file.Calls;
   platform::Handle handle = platform::NoHandle;
   // The process's standard output outlives every CloseFile.
   file.OwnsHandle = file.Name[0] != '\0';
@@ -154,21 +157,10 @@ void WriteLine(TextFile& file) {
   }
 }
 
-namespace {
-
-// A form goes straight into the buffer when it fits there without filling it: the same bytes
-// and the same hand-overs as through WriteText, without the copy.
-bool RoomFor(const TextFile& file, int32_t width) {
-  return file.Mode == FileMode::Output && TextFile::BufferCapacity - file.Position > width;
-}
-
-char* WritePosition(TextFile& file) { return reinterpret_cast<char*>(file.Buffer() + file.Position); }
-
-}  // namespace
-
 void WriteInteger(TextFile& file, int32_t value) {
-  if (RoomFor(file, IntegerFormWidth)) {
-    file.Position += FormatDecimal(value, WritePosition(file));
+  static_assert(IntegerFormWidth <= PlacedTextCapacity);
+  if (file.Mode == FileMode::Output) {
+    TakePlacedText(file, FormatDecimal(value, reinterpret_cast<char*>(TextPlace(file))));
     return;
   }
   char text[IntegerFormWidth];
@@ -177,39 +169,40 @@ void WriteInteger(TextFile& file, int32_t value) {
 }
 
 void WriteReal(TextFile& file, Extended value) {
-  if (RoomFor(file, RealFormWidth)) {
-    FormatReal(value, WritePosition(file));
-    file.Position += RealFormWidth;
+  static_assert(RealFormWidth <= PlacedTextCapacity);
+  if (file.Mode == FileMode::Output) {
+    FormatReal(value, reinterpret_cast<char*>(TextPlace(file)));
+    TakePlacedText(file, RealFormWidth);
     return;
   }
   char text[RealFormWidth];
   FormatReal(value, text);
-  WriteRealForm(file, text);
+  WriteText(file, text, RealFormWidth);
 }
 
 void WriteRealForm(TextFile& file, const char* form) {
-  if (RoomFor(file, RealFormWidth)) {
-    std::memcpy(WritePosition(file), form, RealFormWidth);
-    file.Position += RealFormWidth;
+  if (file.Mode == FileMode::Output) {
+    std::memcpy(TextPlace(file), form, RealFormWidth);
+    TakePlacedText(file, RealFormWidth);
     return;
   }
-  if (file.Mode != FileMode::Output) {
-    WriteText(file, form, RealFormWidth);
-    return;
-  }
-  WriteStraddlingText(file, form, RealFormWidth);
+  WriteText(file, form, RealFormWidth);
 }
 
-void WriteStraddlingText(TextFile& file, const char* text, int32_t length) {
-  const int32_t room = TextFile::BufferCapacity - file.Position;
-  std::memcpy(file.Buffer() + file.Position, text, static_cast<std::size_t>(room));
-  file.Position = TextFile::BufferCapacity;
-  if (int32_t code = HandOverBuffer(file); code != 0) {
-    LastIoCode = code;  // the rest of the text is dropped
+void HandOverPlacedBlock(TextFile& file) {
+  // HandOverBuffer of the full block, its steps here (measured: 5 to 6 instructions a point
+  // fewer than the call): the position is 0 before the call, so a failed block is lost and the
+  // rest of the text dropped.
+  const int32_t past = file.Position - TextFile::BufferCapacity;
+  file.Position = 0;
+  if (int32_t code = FileLayer(file).Write(file.Handle, file.Buffer(), TextFile::BufferCapacity);
+      code != 0) {
+    LastIoCode = code;
     return;
   }
-  std::memcpy(file.Buffer(), text + room, static_cast<std::size_t>(length - room));
-  file.Position = length - room;
+  // The whole spill, whatever part of it the text reached.
+  std::memcpy(file.Buffer(), file.Buffer() + TextFile::BufferCapacity, TextFile::SpillCapacity);
+  file.Position = past;
 }
 
 }  // namespace curves

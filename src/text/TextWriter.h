@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "text/TextFile.h"
+#include "runtime/Compiler.h"
 #include "runtime/Extended.h"
 
 namespace curves {
@@ -35,24 +36,41 @@ void WriteText(TextFile& file, const char* text, int32_t length);
 // CR LF, then the line-end action; 103 on a file not open for writing.
 void WriteLine(TextFile& file);
 
-// A text that completes the block: for a file open for writing with at most `length` bytes of
-// room left (LineRoom gave null), and `length` below the buffer's capacity. Its first bytes fill
-// the buffer, which goes out, and the rest begin the next: the bytes and the hand-over of
-// WriteText for this one case, with the copies at fixed places and no loop.
-void WriteStraddlingText(TextFile& file, const char* text, int32_t length);
+// Laying a text out in place: a text of up to PlacedTextCapacity bytes is put straight at
+// TextPlace, even where it runs past the block's end into the spill after it, and
+// TakePlacedText then counts it in. No copy through a temporary and no copy of variable
+// length: where the block is full, it goes out and the spilled part moves to the front with
+// one copy of fixed size.
+inline constexpr int32_t PlacedTextCapacity = TextFile::SpillCapacity;
 
-// Where a whole line of `length` bytes, its CR LF included, can go straight into the buffer,
-// or null. It can when the file is open for writing, does not hand each line over, and the
-// line fits without filling the buffer: then its writes one by one would only join the
-// waiting bytes, with no hand-over and no failure, and the caller may put the same bytes at
-// the place given and add `length` to Position instead. When null, nothing has changed and
-// the caller writes the line by the operations above.
-inline unsigned char* LineRoom(TextFile& file, int32_t length) {
-  if (file.Mode != FileMode::Output || file.HandEachLine ||
-      TextFile::BufferCapacity - file.Position <= length) {
-    return nullptr;
-  }
-  return file.Buffer() + file.Position;
+inline unsigned char* TextPlace(TextFile& file) { return file.Buffer() + file.Position; }
+
+// Out of line: the full block goes out (a failure stores its code, and the bytes past the
+// block are dropped with it); then those bytes begin the next block.
+void HandOverPlacedBlock(TextFile& file);
+
+// For a file open for writing, the `length` bytes (at most PlacedTextCapacity) laid out at
+// TextPlace: the bytes and the hand-over of WriteText of the same text. They join the waiting
+// bytes; a text that reaches the block's end, or fills it exactly, hands the block over at
+// once, as WriteText does, and one that fails drops the rest of the text. True when a block
+// went out: only then can the text have stored a code.
+CURVES_ALWAYS_INLINE inline bool TakePlacedText(TextFile& file, int32_t length) {
+  file.Position += length;
+  if (file.Position < TextFile::BufferCapacity) [[likely]]
+    return false;
+  HandOverPlacedBlock(file);
+  return true;
+}
+
+// Whether whole lines, their CR LF included, may be laid out in place as one text: the file
+// is open for writing and does not hand each line over, so WriteLine's line-end action does
+// nothing. Then the writes of a line one by one put the same bytes into the same blocks, and
+// hand each block over within the same line. They differ only after a failed hand-over (the
+// text drops the rest of the line, the pieces would keep its later parts waiting), and the
+// line's check then ends the run, with those waiting bytes never handed over: the file is the
+// same. Nothing a line does changes the answer, so it may be asked once for a table.
+inline bool TakesLinesInPlace(const TextFile& file) {
+  return file.Mode == FileMode::Output && !file.HandEachLine;
 }
 
 }  // namespace curves

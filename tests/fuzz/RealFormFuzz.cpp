@@ -3,7 +3,8 @@
 // input give it: significand, low byte first, then sign and exponent. Finite values are taken
 // in their canonical encoding, the only one a run makes (the integer bit set exactly when the
 // exponent field is not 0); with the exponent field 0x7FFF any pattern is formed, so the
-// pseudo-infinities and every NaN are among them.
+// pseudo-infinities and every NaN are among them. The first 8 bytes also give a 64-bit real,
+// whose own form (FormatReal64) must match the reference of its widened value.
 
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   curves::testing::FormatRealReference(value, reference);
   if (std::memcmp(fast, reference, sizeof fast) != 0) {
     std::fprintf(stderr, "%04X:%016llX: form \"%.23s\", reference \"%.23s\"\n", signExponent,
+                 static_cast<unsigned long long>(significand), fast, reference);
+    std::abort();
+  }
+  // The first 8 bytes as a 64-bit real too: its own form against the widened value's reference.
+  double real64;
+  std::memcpy(&real64, bytes, sizeof real64);
+  curves::FormatReal64(real64, fast);
+  curves::testing::FormatRealReference(real64, reference);
+  if (std::memcmp(fast, reference, sizeof fast) != 0) {
+    std::fprintf(stderr, "%016llX as a 64-bit real: form \"%.23s\", reference \"%.23s\"\n",
                  static_cast<unsigned long long>(significand), fast, reference);
     std::abort();
   }

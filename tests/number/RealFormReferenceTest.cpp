@@ -34,6 +34,20 @@ class Comparison {
              expected;
     });
   }
+  // A 64-bit real: FormatReal of its widened value and FormatReal64 of the real itself.
+  void Check(double value) {
+    Check(Extended(value));
+    char fast[RealFormWidth];
+    char reference[RealFormWidth];
+    FormatReal64(value, fast);
+    testing::FormatRealReference(value, reference);
+    const std::string actual(fast, RealFormWidth);
+    const std::string expected(reference, RealFormWidth);
+    log_.Check(actual == expected, [&] {
+      return ::testing::PrintToString(value) + " as a 64-bit real\n  written   " + actual +
+             "\n  reference " + expected;
+    });
+  }
   // The values next to `centre` in the extended format, `reach` steps of the significand to
   // either side, within the binade of `centre` (the digit work sees them at k = 0 when the
   // centre lies in [1, 16)).
@@ -130,6 +144,24 @@ TEST(RealFormReferenceTest, ExponentEdgesAndSubnormals) {
   compare.Check(Extended::FromFields(false, 0x7FFF, IntegerBit | 1));
   compare.Check(Extended::FromFields(true, 0x7FFF, 0));
   compare.Check(Extended::FromFields(false, 0, IntegerBit | 12345));
+}
+
+// Every exponent field of the 64-bit reals, both signs, with its smallest and largest
+// significands and some between: the first pass of the scaling lands short of 1 for some
+// exponents, at 16 or above for others, and the form of a 64-bit real must see both.
+TEST(RealFormReferenceTest, EveryExponentOfThe64BitReals) {
+  Comparison compare;
+  std::mt19937_64 random(64);
+  constexpr uint64_t Fraction = (uint64_t{1} << 52) - 1;
+  for (uint64_t field = 0; field <= 0x7FF; ++field) {
+    for (uint64_t sign : {uint64_t{0}, uint64_t{1} << 63}) {
+      for (uint64_t fraction : {uint64_t{0}, uint64_t{1}, Fraction, random() & Fraction,
+                                random() & Fraction, random() & Fraction}) {
+        compare.Check(Real64FromBits(sign | field << 52 | fraction));
+      }
+    }
+  }
+  EXPECT_EQ(compare.checked(), 2 * 2 * 6 * 2048) << "both forms of every value";
 }
 
 #if CURVES_LONG_TESTS

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -365,6 +366,25 @@ TEST(PosixFileCalls, HandlesThatAreNotOpenFail) {
     EXPECT_EQ(Write(handle, "x"), OwnErrorOffset + EBADF) << handle;
     EXPECT_EQ(Native().Close(handle), OwnErrorOffset + EBADF) << handle;
   }
+  // A handle beyond the descriptors' range is none either.
+  const auto beyond = static_cast<Handle>(std::numeric_limits<int>::max()) + 1;
+  EXPECT_EQ(Write(beyond, "x"), OwnErrorOffset + EBADF);
+}
+
+// A write of no bytes succeeds without a call; a negative count is refused. Neither touches
+// the file.
+TEST(PosixFileCalls, WriteOfNoBytesOrOfANegativeCount) {
+  Native().PrepareProcess();
+  TempDirectory dir;
+  const std::string path = dir / "counts.txt";
+  testing::Opened created = CreateToWrite(path);
+  ASSERT_EQ(created.code, 0);
+  const unsigned char bytes[] = {'a'};
+  EXPECT_EQ(Native().Write(created.handle, bytes, 0), 0);
+  EXPECT_EQ(Native().Write(created.handle, bytes, -1), OwnErrorOffset + EINVAL);
+  EXPECT_EQ(Native().Write(created.handle, bytes, 1), 0);
+  EXPECT_EQ(Native().Close(created.handle), 0);
+  EXPECT_EQ(ReadBytes(path), "a");
 }
 
 }  // namespace

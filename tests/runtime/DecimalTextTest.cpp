@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace curves {
 namespace {
@@ -73,6 +74,30 @@ TEST(FormatDecimalTest, EveryShortFormMatchesTheLibrary) {
           reported++ < 5) {
         ADD_FAILURE() << expected << " written as " << std::string(out, sizeof out);
       }
+    }
+  }
+  EXPECT_EQ(reported, 0);
+}
+
+// The form with room after it: the text and length of FormatDecimal for every value around the
+// table's ends and the extremes, and nothing written beyond the 4 bytes of room past a short
+// text (or past the text itself for a long one).
+TEST(FormatDecimalTest, WithRoomGivesTheSameTextAndStaysInItsRoom) {
+  std::vector<int64_t> values = {INT32_MIN, INT32_MAX, INT64_MIN, INT64_MAX, 9'999, 10'000};
+  for (int64_t v = -1'100; v <= 1'100; ++v) values.push_back(v);
+  int reported = 0;
+  for (int64_t value : values) {
+    char expected[DecimalTextCapacity];
+    const int expectedLength = FormatDecimal(value, expected);
+    char out[DecimalTextCapacity + 8];
+    std::memset(out, '#', sizeof out);
+    const int length = FormatDecimalWithRoom(value, out);
+    const int reach = length < 4 ? 4 : length;
+    const bool ok = length == expectedLength &&
+                    std::memcmp(out, expected, static_cast<std::size_t>(length)) == 0 &&
+                    out[reach] == '#';
+    if (!ok && reported++ < 5) {
+      ADD_FAILURE() << value << " written as " << std::string(out, static_cast<std::size_t>(reach));
     }
   }
   EXPECT_EQ(reported, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -236,9 +237,10 @@ TEST_F(TextWriterTest, CloseHandleFailureIsStoredAndTheFileIsClosed) {
 }
 
 // Whatever writes the bytes, the block is handed over as soon as it is full: a text, a line end,
-// an integer or a real form that exactly fills it goes out at once, one that ends short of it
-// waits, and one that crosses it sends the full block and leaves the rest waiting. The bytes
-// before it come one by one (a byte never hands over the block it fills).
+// an integer, a real form or a text laid out in place that exactly fills it goes out at once,
+// one that ends short of it waits, and one that crosses it sends the full block and leaves the
+// rest waiting. The bytes before it come one by one (a byte never hands over the block it
+// fills, so up to a full buffer may wait).
 TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
   struct Step {
     const char* name;
@@ -249,6 +251,10 @@ TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
     WriteText(f, t.data(), static_cast<int32_t>(t.size()));
   };
   const auto integer = [](TextFile& f, const std::string& t) { WriteInteger(f, std::stoi(t)); };
+  const auto placed = [](TextFile& f, const std::string& t) {
+    std::memcpy(TextPlace(f), t.data(), t.size());
+    TakePlacedText(f, static_cast<int32_t>(t.size()));
+  };
   const Step steps[] = {
       {"text", "x", text},
       {"text", "ab", text},
@@ -265,11 +271,14 @@ TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
        [](TextFile& f, const std::string&) { WriteReal(f, -2.5); }},
       {"real form", " 1.00000000000000E+0000",
        [](TextFile& f, const std::string& t) { WriteRealForm(f, t.data()); }},
+      {"placed text", "p", placed},
+      {"placed text", " 1.00000000000000E+0000,-2.50000000000000E+0000\r\n", placed},
+      {"placed text", std::string(PlacedTextCapacity, 'q'), placed},
   };
   testing::MismatchLog log;
   for (const Step& step : steps) {
     const auto length = static_cast<int32_t>(step.bytes.size());
-    for (int32_t waiting = 0; waiting < TextFile::BufferCapacity && !log.Full(); ++waiting) {
+    for (int32_t waiting = 0; waiting <= TextFile::BufferCapacity && !log.Full(); ++waiting) {
       fake.writes.clear();
       fake.files.clear();
       BindFileName(file, Path);
@@ -292,26 +301,35 @@ TEST_F(TextWriterTest, BlockGoesOutAsSoonAsAnyWriteFillsIt) {
   }
 }
 
-// A whole line may go straight into the buffer only where it fits without filling it, and never
-// on a file that hands each line over.
-TEST_F(TextWriterTest, LineRoomOnlyWhereTheLineLeavesTheBufferUnfilled) {
+// Lines may be laid out in place only on a file open for writing that does not hand each line
+// over.
+TEST_F(TextWriterTest, LinesInPlaceOnlyWhereNoLineIsHandedOverAtItsEnd) {
+  EXPECT_FALSE(TakesLinesInPlace(file)) << "a closed file";
   CreateForWriting(file);
-  for (int32_t waiting = 0; waiting < TextFile::BufferCapacity; ++waiting) {
-    file.Position = waiting;
-    for (int32_t length : {1, 2, 19, 26, 49, 50, 127, 128}) {
-      const bool fits = waiting + length < TextFile::BufferCapacity;
-      EXPECT_EQ(LineRoom(file, length) != nullptr, fits) << waiting << " + " << length;
-      if (fits) {
-        EXPECT_EQ(LineRoom(file, length), file.Buffer() + waiting);
-      }
-      file.HandEachLine = true;
-      EXPECT_EQ(LineRoom(file, length), nullptr) << "a character device, " << waiting;
-      file.HandEachLine = false;
-    }
-  }
-  file.Position = 0;
+  EXPECT_TRUE(TakesLinesInPlace(file));
+  file.HandEachLine = true;
+  EXPECT_FALSE(TakesLinesInPlace(file)) << "a character device";
+  file.HandEachLine = false;
   CloseFile(file);
-  EXPECT_EQ(LineRoom(file, 1), nullptr) << "a closed file";
+  EXPECT_FALSE(TakesLinesInPlace(file)) << "closed again";
+}
+
+// A placed text whose block fails is dropped with the block, as WriteText drops its rest, and
+// the spill it reached is not taken into the next block.
+TEST_F(TextWriterTest, FailedBlockOfAPlacedTextDropsItsRest) {
+  CreateForWriting(file);
+  Text(std::string(100, 'a'));
+  fake.fault = {static_cast<int32_t>(fake.log.size()) + 1, 39, false};  // the next write
+  const std::string row(50, 'r');
+  std::memcpy(TextPlace(file), row.data(), row.size());
+  TakePlacedText(file, static_cast<int32_t>(row.size()));
+  EXPECT_EQ(LastIoCode, 39);
+  EXPECT_EQ(file.Position, 0);
+  LastIoCode = 0;
+  Text("more");
+  CloseFile(file);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(fake.files[Path], "more");
 }
 
 class StandardOutputTest : public TextWriterTest {
