@@ -24,14 +24,17 @@ double InterpolateReference(const ReferenceGrid& grid, double x, int32_t& scanIn
   const GridColumn& gx = grid.GridX;
   const GridColumn& gy = grid.GridY;
   Extended ex = x;
-  scanIndex = 0;
+  scanIndex = OutsideGrid;
   if (!(ex >= gx[1])) return 0.0;
   if (ex > gx[GridSize]) return 0.0;
   if (ex == gx[1]) {
     scanIndex = 1;  // GridX[1] is not below x
     return gy[1];
   }
-  if (ex == gx[GridSize]) return gy[GridSize];
+  if (ex == gx[GridSize]) {
+    scanIndex = ScanNotRun;
+    return gy[GridSize];
+  }
   int32_t j = UpwardScan(grid, x);
   scanIndex = j;
   Extended dy = Extended(gy[j]) - gy[j - 1];
@@ -52,7 +55,7 @@ int32_t NearestGridIndex(const ReferenceGrid& grid, double x, int32_t scanIndex)
   constexpr float Half = 0.5f;
   const GridColumn& gx = grid.GridX;
   Extended ex = x;
-  int32_t j = scanIndex != 0 ? scanIndex : UpwardScan(grid, x);
+  int32_t j = scanIndex > 0 ? scanIndex : UpwardScan(grid, x);
   if (j >= 2) {
     Extended midpoint = (Extended(gx[j]) + gx[j - 1]) * Half;
     if (midpoint > ex) j = GuardedSub32(j, 1);
