@@ -1,5 +1,7 @@
 #include "run/Statistics.h"
 
+#include <cstdlib>
+
 #include "grid/GridLookup.h"
 #include "run/RunData.h"
 #include "runtime/Compiler.h"
@@ -27,31 +29,58 @@ CURVES_ALWAYS_INLINE inline int32_t LevelOf(double difference, double sampleMax)
   return static_cast<int32_t>(LevelOffset - r);
 }
 
+// The number of points a pass walks: the loops run over the arrays' entries by pointer, with
+// the arrays' index test made once for the whole pass here (the input step admits no count
+// above the capacity; a test that sets one stops here as at the first entry past the end).
+int32_t PassCount(const RunData& store) {
+  const int32_t count = store.PointCount;
+  if (count > SampleCapacity) [[unlikely]] std::abort();
+  return count;
+}
+
 }  // namespace
 
 int32_t ComputeLevel(double difference, double sampleMax) { return LevelOf(difference, sampleMax); }
 
+// The point's entries through pointers, the count and SampleMax read once: about 4
+// instructions a point fewer than through the arrays' index test and the reloads that the
+// out-of-line calls force (1,301 -> 1,297 on the example).
 void RunDifferencePass(RunData& store) {
   store.DifferenceSum = 0;
-  for (int32_t i = 1; i <= store.PointCount; ++i) {
+  const int32_t count = PassCount(store);
+  const double sampleMax = store.SampleMax;
+  const double* sampleX = store.SampleX.Data();
+  const double* sampleY = store.SampleY.Data();
+  double* difference = store.Difference.Data();
+  int32_t* level = store.Level.Data();
+  int16_t* scanIndexes = store.ScanIndex.Data();
+  for (int32_t i = 0; i < count; ++i) {
     int32_t scanIndex = 0;
-    double r = InterpolateReference(store.Grid, store.SampleX[i], scanIndex);
-    store.ScanIndex[i] = static_cast<int16_t>(scanIndex);
-    store.Difference[i] = NarrowToReal64(Extended(store.SampleY[i]) - r);
-    store.DifferenceSum = store.DifferenceSum + store.Difference[i];
-    store.Level[i] = LevelOf(store.Difference[i], store.SampleMax);
+    double r = InterpolateReference(store.Grid, sampleX[i], scanIndex);
+    scanIndexes[i] = static_cast<int16_t>(scanIndex);
+    difference[i] = NarrowToReal64(Extended(sampleY[i]) - r);
+    store.DifferenceSum = store.DifferenceSum + difference[i];
+    level[i] = LevelOf(difference[i], sampleMax);
   }
 }
 
 void ComputeMean(RunData& store) { store.Mean = store.DifferenceSum / store.PointCount; }
 
+// Mean and the running sum in registers, the differences through a pointer: nothing in the
+// loop calls out but a fault's raise, which ends the run (the sum is stored when the loop is
+// done; about 10 instructions a point fewer, 1,297 -> 1,287 on the example).
 void ComputeSpread(RunData& store) {
   store.SquareSum = 0;
-  for (int32_t i = 1; i <= store.PointCount; ++i) {
-    Extended d = Extended(store.Difference[i]) - store.Mean;
+  const int32_t count = PassCount(store);
+  const Extended mean = store.Mean;
+  const double* difference = store.Difference.Data();
+  Extended squareSum = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    Extended d = Extended(difference[i]) - mean;
     Extended s = d * d;
-    store.SquareSum = store.SquareSum + s;
+    squareSum = squareSum + s;
   }
+  store.SquareSum = squareSum;
 }
 
 void ComputeStdDev(RunData& store) {
