@@ -1,5 +1,6 @@
 #include "grid/GridSearch.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -167,24 +168,29 @@ void BuildBinade(RunningMaximum& out, uint64_t binade, int32_t first, int32_t en
       (static_cast<uint32_t>(firstEntry) << BinadeEntryShift) | static_cast<uint32_t>(shift);
   GridIndexEntry* entry = out.entries + firstEntry;
   int32_t filled = 0;
-  for (int32_t slot = first; slot < end; ++slot) {
-    const auto bucket =
-        static_cast<int32_t>((OrderKey(out.distinct[slot]) & WithinBinade) >> shift);
-    while (filled <= bucket) entry[filled++] = static_cast<GridIndexEntry>(slot);
-  }
-  while (filled <= buckets) entry[filled++] = static_cast<GridIndexEntry>(end);
-  if (count < 2) return;
-  for (int32_t b = 0; b < buckets; ++b) {
-    const auto start = static_cast<int32_t>(entry[b] & EntrySlotMask);
-    const auto stop = static_cast<int32_t>(entry[b + 1] & EntrySlotMask);
-    const int32_t inBucket = stop - start;
-    if (inBucket < 2) continue;
-    GridIndexEntry node = EntryBisect;
-    const int32_t childBuckets = ChildBuckets(inBucket);
-    if (out.nodeCount < GridIndexNodes && out.entryCount + childBuckets + 1 <= GridIndexEntries) {
-      node = static_cast<GridIndexEntry>(BuildNode(out, start, stop, childBuckets, 1));
+  // The values of one bucket are consecutive: a run of two or more, once it ends, gets its node
+  // (walking the values rather than the buckets, and the empty binades filled at once: about 2
+  // instructions a point fewer, 1,297 -> 1,295 on the example).
+  int32_t runFirst = first;
+  int32_t runBucket = -1;
+  for (int32_t slot = first; slot <= end; ++slot) {
+    const int32_t bucket =
+        slot < end ? static_cast<int32_t>((OrderKey(out.distinct[slot]) & WithinBinade) >> shift)
+                   : buckets;
+    if (bucket != runBucket) {
+      if (slot - runFirst >= 2) {
+        GridIndexEntry node = EntryBisect;
+        const int32_t childBuckets = ChildBuckets(slot - runFirst);
+        if (out.nodeCount < GridIndexNodes &&
+            out.entryCount + childBuckets + 1 <= GridIndexEntries) {
+          node = static_cast<GridIndexEntry>(BuildNode(out, runFirst, slot, childBuckets, 1));
+        }
+        entry[runBucket] |= node << EntryNodeShift;
+      }
+      runFirst = slot;
+      runBucket = bucket;
     }
-    entry[b] |= node << EntryNodeShift;
+    while (filled <= bucket) entry[filled++] = static_cast<GridIndexEntry>(slot);
   }
 }
 
@@ -217,7 +223,8 @@ void BuildRunningMaximum(std::span<const double, GridSearchSize> column, Running
       const int32_t gap = out.entryCount++;
       out.entries[gap] = static_cast<GridIndexEntry>(first);
       const uint32_t empty = (static_cast<uint32_t>(gap) << BinadeEntryShift) | BinadeShift;
-      for (; binade < next; ++binade) out.binades[binade] = empty;
+      std::fill(out.binades + binade, out.binades + next, empty);
+      binade = next;
     }
     if (first == count) break;
     int32_t end = first + 1;
