@@ -52,7 +52,7 @@ constexpr GridIndexEntry EntrySlotMask = 0xFFFF;
 constexpr GridIndexEntry EntryBisect = 0xFFFF;
 static_assert(GridIndexNodes < EntryBisect);
 
-// A node over distinct[first..end - 1] (two values or more, or the root) with `buckets`
+// A node over distinct[first..end - 1] (two values or more) with `buckets`
 // buckets, and below it a node for every bucket that holds two values or more, while depth
 // and room last. The shift is the smallest that leaves the keys' span in fewer than `buckets`
 // buckets, so the first and last value never share one: each node below holds fewer values.
@@ -164,6 +164,8 @@ void BuildBinade(RunningMaximum& out, uint64_t binade, int32_t first, int32_t en
   const int32_t shift = BinadeShift - logBuckets;
   const int32_t firstEntry = out.entryCount;
   out.entryCount += buckets + 1;
+  // Fewer than 4c + 1 for c values, which leaves room for the nodes (GridSearch.h).
+  CURVES_ASSERT(out.entryCount <= GridIndexEntries);
   out.binades[binade] =
       (static_cast<uint32_t>(firstEntry) << BinadeEntryShift) | static_cast<uint32_t>(shift);
   GridIndexEntry* entry = out.entries + firstEntry;
