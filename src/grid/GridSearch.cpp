@@ -118,7 +118,18 @@ int32_t Search(const RunningMaximum& running, double x, Counter counter) {
                static_cast<int32_t>((key & WithinBinade) >> (binade & BinadeShiftMask));
   GridIndexEntry entry = running.entries[at];
   GridIndexEntry below = entry >> EntryNodeShift;
-  while (below != 0 && below != EntryBisect) {
+  const double* values = running.distinct;
+  // The bucket of one value first, the common case: about 5 instructions a query fewer than
+  // testing for a node first (1,295 -> 1,290 instructions a point on the example).
+  for (;;) {
+    if (below == 0) [[likely]] {
+      // One value in the bucket of x, or none: the value of the entry is the bucket's, or the
+      // first after it (above x, the sentinel at the end being +inf). One comparison decides.
+      const auto slot = static_cast<int32_t>(entry & EntrySlotMask);
+      counter.Probe();
+      return running.firstIndex[slot + (values[slot] < x ? 1 : 0)];
+    }
+    if (below == EntryBisect) break;
     counter.Level();
     const GridIndexNode& node = running.nodes[below];
     at = node.firstEntry + BucketOf(node, key);
@@ -126,13 +137,6 @@ int32_t Search(const RunningMaximum& running, double x, Counter counter) {
     below = entry >> EntryNodeShift;
   }
   auto first = static_cast<int32_t>(entry & EntrySlotMask);
-  const double* values = running.distinct;
-  if (below == 0) {
-    // One value in the bucket of x, or none: the value of the entry is the bucket's, or the
-    // first after it (above x, the sentinel at the end being +inf). One comparison decides.
-    counter.Probe();
-    return running.firstIndex[first + (values[first] < x ? 1 : 0)];
-  }
   int32_t count = static_cast<int32_t>(running.entries[at + 1] & EntrySlotMask) - first;
   // Bisection for the first value of first .. first + count - 1 not below x, else first +
   // count. Invariant: the value sought lies in first .. first + count. A probe below x moves
