@@ -25,9 +25,16 @@ uint64_t OrderKey(double x) {
 }
 
 constexpr int BinadeShift = 52;  // the key's top 12 bits name its binade
-constexpr uint64_t WithinBinade = (uint64_t{1} << BinadeShift) - 1;
+constexpr int BinadeBits = 64 - BinadeShift;
 constexpr int BinadeEntryShift = 8;
 constexpr uint32_t BinadeShiftMask = 0xFF;
+
+// The bucket of a key in its binade of 2^logBuckets buckets (1 to 11 bits): its low 52 bits,
+// moved to the top and shifted down by the binade's shift (64 - logBuckets). Two shifts, no
+// mask; every binade has two buckets or more, as a shift of 64 is not one.
+int32_t BinadeBucket(uint64_t key, uint32_t shift) {
+  return static_cast<int32_t>((key << BinadeBits) >> shift);
+}
 
 // The bucket of a key in a node: the first at or below the node's lowest key, the last above
 // its range. It never decreases as the key grows, which is all the search needs of it.
@@ -115,26 +122,25 @@ int32_t Search(const RunningMaximum& running, double x, Counter counter) {
   counter.Level();
   const uint32_t binade = running.binades[key >> BinadeShift];
   int32_t at = static_cast<int32_t>(binade >> BinadeEntryShift) +
-               static_cast<int32_t>((key & WithinBinade) >> (binade & BinadeShiftMask));
+               BinadeBucket(key, binade & BinadeShiftMask);
   GridIndexEntry entry = running.entries[at];
-  GridIndexEntry below = entry >> EntryNodeShift;
   const double* values = running.distinct;
   // The bucket of one value first, the common case: about 5 instructions a query fewer than
   // testing for a node first (1,295 -> 1,290 instructions a point on the example).
   for (;;) {
-    if (below == 0) [[likely]] {
+    if (entry <= EntrySlotMask) [[likely]] {  // no node, no bisection
       // One value in the bucket of x, or none: the value of the entry is the bucket's, or the
       // first after it (above x, the sentinel at the end being +inf). One comparison decides.
-      const auto slot = static_cast<int32_t>(entry & EntrySlotMask);
+      const auto slot = static_cast<int32_t>(entry);
       counter.Probe();
       return running.firstIndex[slot + (values[slot] < x ? 1 : 0)];
     }
+    const GridIndexEntry below = entry >> EntryNodeShift;
     if (below == EntryBisect) break;
     counter.Level();
     const GridIndexNode& node = running.nodes[below];
     at = node.firstEntry + BucketOf(node, key);
     entry = running.entries[at];
-    below = entry >> EntryNodeShift;
   }
   auto first = static_cast<int32_t>(entry & EntrySlotMask);
   int32_t count = static_cast<int32_t>(running.entries[at + 1] & EntrySlotMask) - first;
@@ -160,18 +166,16 @@ int32_t Search(const RunningMaximum& running, double x, Counter counter) {
 // values or more a node, while room lasts.
 void BuildBinade(RunningMaximum& out, uint64_t binade, int32_t first, int32_t end) {
   const int32_t count = end - first;
-  int32_t logBuckets = 0;
-  if (count > 1) {
-    while ((1 << logBuckets) < 2 * count) ++logBuckets;
-  }
+  int32_t logBuckets = 1;
+  while ((1 << logBuckets) < 2 * count) ++logBuckets;
   const int32_t buckets = 1 << logBuckets;
-  const int32_t shift = BinadeShift - logBuckets;
+  const auto shift = static_cast<uint32_t>(64 - logBuckets);
   const int32_t firstEntry = out.entryCount;
   out.entryCount += buckets + 1;
-  // Fewer than 4c + 1 for c values, which leaves room for the nodes (GridSearch.h).
+  // Fewer than 4c for c values, which leaves room for the nodes (GridSearch.h).
   CURVES_ASSERT(out.entryCount <= GridIndexEntries);
   out.binades[binade] =
-      (static_cast<uint32_t>(firstEntry) << BinadeEntryShift) | static_cast<uint32_t>(shift);
+      (static_cast<uint32_t>(firstEntry) << BinadeEntryShift) | shift;
   GridIndexEntry* entry = out.entries + firstEntry;
   int32_t filled = 0;
   // The values of one bucket are consecutive: a run of two or more, once it ends, gets its node
@@ -181,8 +185,7 @@ void BuildBinade(RunningMaximum& out, uint64_t binade, int32_t first, int32_t en
   int32_t runBucket = -1;
   for (int32_t slot = first; slot <= end; ++slot) {
     const int32_t bucket =
-        slot < end ? static_cast<int32_t>((OrderKey(out.distinct[slot]) & WithinBinade) >> shift)
-                   : buckets;
+        slot < end ? BinadeBucket(OrderKey(out.distinct[slot]), shift) : buckets;
     if (bucket != runBucket) {
       if (slot - runFirst >= 2) {
         GridIndexEntry node = EntryBisect;
@@ -226,9 +229,12 @@ void BuildRunningMaximum(std::span<const double, GridSearchSize> column, Running
     const uint64_t next =
         first < count ? OrderKey(out.distinct[first]) >> BinadeShift : GridBinades;
     if (binade < next) {
-      const int32_t gap = out.entryCount++;
+      // Two buckets alike, the first value after the run of empty binades.
+      const int32_t gap = out.entryCount;
+      out.entryCount += 2;
       out.entries[gap] = static_cast<GridIndexEntry>(first);
-      const uint32_t empty = (static_cast<uint32_t>(gap) << BinadeEntryShift) | BinadeShift;
+      out.entries[gap + 1] = static_cast<GridIndexEntry>(first);
+      const uint32_t empty = (static_cast<uint32_t>(gap) << BinadeEntryShift) | (64 - 1);
       std::fill(out.binades + binade, out.binades + next, empty);
       binade = next;
     }

@@ -22,8 +22,8 @@ inline constexpr int32_t GridSearchSize = 1000;
 // The doubles map in order onto 64-bit keys: the sign bit flipped on positives, all bits
 // flipped on negatives. The top 12 bits of a key then name its binade (sign and exponent), the
 // low 52 bits are linear in the value within it. The first level of the index is a table over
-// all 4096 binades: each binade that holds c > 1 distinct values is cut into 2^k >= 2c equal
-// buckets of its low bits, one that holds one value or none into one bucket. So an even grid
+// all 4096 binades: each binade that holds c distinct values is cut into 2^k >= 2c equal
+// buckets of its low bits (k >= 1), one that holds none into two alike. So an even grid
 // or a log-spaced one, or one through zero, finds nearly every value alone in its bucket at
 // once, with no bound tested; a bucket that a clustered grid crowds has a node below it. (On
 // wide-through-zero, where a root over the keys' whole span gave about 4 buckets a binade and
@@ -41,8 +41,8 @@ struct GridIndexNode {
 };
 
 inline constexpr int32_t GridBinades = 4096;
-// Room for the buckets: the binades' take at most 4c + 1 entries for c values and one for each
-// run of empty binades (at most 6,001 in all); a node of c values takes at most 4c + 1, and the
+// Room for the buckets: the binades' take fewer than 4c entries for c values and two for each
+// run of empty binades (at most 6,002 in all); a node of c values takes at most 4c + 1, and the
 // values of one depth sum to at most 1000. Where depth or room runs out a bucket keeps its
 // values and is bisected; the answer is the same.
 inline constexpr int32_t GridIndexNodes = 512;
