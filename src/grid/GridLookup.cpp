@@ -24,7 +24,7 @@ void IndexGrid(ReferenceGrid& grid) {
                       grid.GridXMaximum);
 }
 
-double InterpolateReference(const ReferenceGrid& grid, double x, int32_t& scanIndex) {
+ReferenceValue InterpolateReference(const ReferenceGrid& grid, double x, WithScanIndexTag) {
   // GridX[k] is gx[k - 1]. The range tests compare two 64-bit values, which is exact in that
   // format as in the extended one; the unordered test before each keeps a NaN an invalid
   // comparison, in the same order. With the indexing below and in NearestGridIndex, about 12
@@ -34,24 +34,16 @@ double InterpolateReference(const ReferenceGrid& grid, double x, int32_t& scanIn
   const double* gy = grid.GridY.Data();
   const double low = gx[0];
   const double high = gx[GridSize - 1];
-  scanIndex = OutsideGrid;
   if (std::isunordered(x, low)) [[unlikely]] RaiseUnorderedCompare();
-  if (!(x >= low)) return 0.0;
+  if (!(x >= low)) return {0.0, OutsideGrid};
   if (std::isnan(high)) [[unlikely]] RaiseUnorderedCompare();
-  if (x > high) return 0.0;
-  if (x == low) {
-    scanIndex = 1;  // GridX[1] is not below x
-    return gy[0];
-  }
-  if (x == high) {
-    scanIndex = ScanNotRun;
-    return gy[GridSize - 1];
-  }
+  if (x > high) return {0.0, OutsideGrid};
+  if (x == low) return {gy[0], 1};  // GridX[1] is not below x
+  if (x == high) return {gy[GridSize - 1], ScanNotRun};
   const int32_t j = UpwardScan(grid, x);
   // x > GridX[1] = M[1], so the scan passed index 1: GridX[j - 1] and GridX[j] both exist, and
   // are read without the array's index test.
   CURVES_ASSERT(j >= 2 && j <= GridSize);
-  scanIndex = j;
   const double* lowerX = gx + (j - 2);  // GridX[j - 1], then GridX[j]
   const double* lowerY = gy + (j - 2);
   Extended dy = Extended(lowerY[1]) - lowerY[0];
@@ -60,12 +52,7 @@ double InterpolateReference(const ReferenceGrid& grid, double x, int32_t& scanIn
   Extended t = Extended(x) - lowerX[0];
   Extended p = k * t;
   Extended value = p + lowerY[0];
-  return NarrowToReal64(value);
-}
-
-double InterpolateReference(const ReferenceGrid& grid, double x) {
-  int32_t scanIndex = 0;
-  return InterpolateReference(grid, x, scanIndex);
+  return {NarrowToReal64(value), j};
 }
 
 int32_t NearestGridIndex(const ReferenceGrid& grid, double x, int32_t scanIndex) {

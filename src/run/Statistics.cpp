@@ -55,10 +55,9 @@ void RunDifferencePass(RunData& store) {
   int32_t* level = store.Level.Data();
   int16_t* scanIndexes = store.ScanIndex.Data();
   for (int32_t i = 0; i < count; ++i) {
-    int32_t scanIndex = 0;
-    double r = InterpolateReference(store.Grid, sampleX[i], scanIndex);
-    scanIndexes[i] = static_cast<int16_t>(scanIndex);
-    difference[i] = NarrowToReal64(Extended(sampleY[i]) - r);
+    const ReferenceValue r = InterpolateReference(store.Grid, sampleX[i], WithScanIndex);
+    scanIndexes[i] = static_cast<int16_t>(r.scanIndex);
+    difference[i] = NarrowToReal64(Extended(sampleY[i]) - r.value);
     store.DifferenceSum = store.DifferenceSum + difference[i];
     level[i] = LevelOf(difference[i], sampleMax);
   }
