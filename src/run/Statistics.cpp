@@ -29,10 +29,10 @@ CURVES_ALWAYS_INLINE inline int32_t LevelOf(double difference, double sampleMax)
   return static_cast<int32_t>(LevelOffset - r);
 }
 
-// The number of points a pass walks: the loops run over the arrays' entries by pointer, with
-// the arrays' index test made once for the whole pass here (the input step admits no count
+// The number of points the spread walks: its loop runs over the differences by pointer, with
+// the array's index test made once for the whole loop here (the input step admits no count
 // above the capacity; a test that sets one stops here as at the first entry past the end).
-int32_t PassCount(const RunData& store) {
+int32_t SpreadCount(const RunData& store) {
   const int32_t count = store.PointCount;
   if (count > SampleCapacity) [[unlikely]] std::abort();
   return count;
@@ -42,24 +42,14 @@ int32_t PassCount(const RunData& store) {
 
 int32_t ComputeLevel(double difference, double sampleMax) { return LevelOf(difference, sampleMax); }
 
-// The point's entries through pointers, the count and SampleMax read once: about 4
-// instructions a point fewer than through the arrays' index test and the reloads that the
-// out-of-line calls force (1,301 -> 1,297 on the example).
 void RunDifferencePass(RunData& store) {
   store.DifferenceSum = 0;
-  const int32_t count = PassCount(store);
-  const double sampleMax = store.SampleMax;
-  const double* sampleX = store.SampleX.Data();
-  const double* sampleY = store.SampleY.Data();
-  double* difference = store.Difference.Data();
-  int32_t* level = store.Level.Data();
-  int16_t* scanIndexes = store.ScanIndex.Data();
-  for (int32_t i = 0; i < count; ++i) {
-    const ReferenceValue r = InterpolateReference(store.Grid, sampleX[i], WithScanIndex);
-    scanIndexes[i] = static_cast<int16_t>(r.scanIndex);
-    difference[i] = NarrowToReal64(Extended(sampleY[i]) - r.value);
-    store.DifferenceSum = store.DifferenceSum + difference[i];
-    level[i] = LevelOf(difference[i], sampleMax);
+  for (int32_t i = 1; i <= store.PointCount; ++i) {
+    const ReferenceValue r = InterpolateReference(store.Grid, store.SampleX[i], WithScanIndex);
+    store.ScanIndex[i] = static_cast<int16_t>(r.scanIndex);
+    store.Difference[i] = NarrowToReal64(Extended(store.SampleY[i]) - r.value);
+    store.DifferenceSum = store.DifferenceSum + store.Difference[i];
+    store.Level[i] = LevelOf(store.Difference[i], store.SampleMax);
   }
 }
 
@@ -67,10 +57,10 @@ void ComputeMean(RunData& store) { store.Mean = store.DifferenceSum / store.Poin
 
 // Mean and the running sum in registers, the differences through a pointer: nothing in the
 // loop calls out but a fault's raise, which ends the run (the sum is stored when the loop is
-// done; about 10 instructions a point fewer, 1,297 -> 1,287 on the example).
+// done; 29 -> 25 instructions a point, 1,301 -> 1,297 on the example).
 void ComputeSpread(RunData& store) {
   store.SquareSum = 0;
-  const int32_t count = PassCount(store);
+  const int32_t count = SpreadCount(store);
   const Extended mean = store.Mean;
   const double* difference = store.Difference.Data();
   Extended squareSum = 0;
