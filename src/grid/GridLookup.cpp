@@ -1,5 +1,9 @@
 #include "grid/GridLookup.h"
 
+#include <cmath>
+
+#include "runtime/Assert.h"
+#include "runtime/FloatFault.h"
 #include "runtime/NumericEnvironment.h"
 
 namespace curves {
@@ -20,42 +24,45 @@ void IndexGrid(ReferenceGrid& grid) {
                       grid.GridXMaximum);
 }
 
-double InterpolateReference(const ReferenceGrid& grid, double x, int32_t& scanIndex) {
-  const GridColumn& gx = grid.GridX;
-  const GridColumn& gy = grid.GridY;
-  Extended ex = x;
-  scanIndex = 0;
-  if (!(ex >= gx[1])) return 0.0;
-  if (ex > gx[GridSize]) return 0.0;
-  if (ex == gx[1]) {
-    scanIndex = 1;  // GridX[1] is not below x
-    return gy[1];
-  }
-  if (ex == gx[GridSize]) return gy[GridSize];
-  int32_t j = UpwardScan(grid, x);
-  scanIndex = j;
-  Extended dy = Extended(gy[j]) - gy[j - 1];
-  Extended dx = Extended(gx[j]) - gx[j - 1];
+ReferenceValue InterpolateReference(const ReferenceGrid& grid, double x, WithScanIndexTag) {
+  // GridX[k] is gx[k - 1]. The range tests compare two 64-bit values, which is exact in that
+  // format as in the extended one; the unordered test before each keeps a NaN an invalid
+  // comparison, in the same order. With the indexing below and in NearestGridIndex, about 12
+  // instructions a point fewer than through the extended compare and the array's index tests
+  // (1,319 -> 1,307 on the example).
+  const double* gx = grid.GridX.Data();
+  const double* gy = grid.GridY.Data();
+  const double low = gx[0];
+  const double high = gx[GridSize - 1];
+  if (std::isunordered(x, low)) [[unlikely]] RaiseUnorderedCompare();
+  if (!(x >= low)) return {0.0, OutsideGrid};
+  if (std::isnan(high)) [[unlikely]] RaiseUnorderedCompare();
+  if (x > high) return {0.0, OutsideGrid};
+  if (x == low) return {gy[0], 1};  // GridX[1] is not below x
+  if (x == high) return {gy[GridSize - 1], ScanNotRun};
+  const int32_t j = UpwardScan(grid, x);
+  // x > GridX[1] = M[1], so the scan passed index 1: GridX[j - 1] and GridX[j] both exist, and
+  // are read without the array's index test.
+  CURVES_ASSERT(j >= 2 && j <= GridSize);
+  const double* lowerX = gx + (j - 2);  // GridX[j - 1], then GridX[j]
+  const double* lowerY = gy + (j - 2);
+  Extended dy = Extended(lowerY[1]) - lowerY[0];
+  Extended dx = Extended(lowerX[1]) - lowerX[0];
   Extended k = dy / dx;
-  Extended t = ex - gx[j - 1];
+  Extended t = Extended(x) - lowerX[0];
   Extended p = k * t;
-  Extended value = p + gy[j - 1];
-  return NarrowToReal64(value);
-}
-
-double InterpolateReference(const ReferenceGrid& grid, double x) {
-  int32_t scanIndex = 0;
-  return InterpolateReference(grid, x, scanIndex);
+  Extended value = p + lowerY[0];
+  return {NarrowToReal64(value), j};
 }
 
 int32_t NearestGridIndex(const ReferenceGrid& grid, double x, int32_t scanIndex) {
   constexpr float Half = 0.5f;
-  const GridColumn& gx = grid.GridX;
-  Extended ex = x;
-  int32_t j = scanIndex != 0 ? scanIndex : UpwardScan(grid, x);
+  int32_t j = scanIndex > 0 ? scanIndex : UpwardScan(grid, x);
+  CURVES_ASSERT(j >= 1 && j <= GridSize);
   if (j >= 2) {
-    Extended midpoint = (Extended(gx[j]) + gx[j - 1]) * Half;
-    if (midpoint > ex) j = GuardedSub32(j, 1);
+    const double* lowerX = grid.GridX.Data() + (j - 2);  // GridX[j - 1], then GridX[j]
+    Extended midpoint = (Extended(lowerX[1]) + lowerX[0]) * Half;
+    if (midpoint > Extended(x)) j = GuardedSub32(j, 1);
   }
   return j;
 }

@@ -1,7 +1,9 @@
 #include "grid/GridSearch.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "runtime/Assert.h"
 
@@ -9,15 +11,29 @@ namespace curves {
 
 namespace {
 
-// A key for every double but NaN with a < b exactly when key(a) < key(b), and equal keys for
-// equal values: -0 is taken as +0 first; then the sign bit flipped on positives and all bits
-// flipped on negatives put the bit patterns in the order of the values.
+// A key for every double but NaN with a < b exactly when key(a) < key(b), but for the zeros:
+// -0 lies one key below +0. The sign bit flipped on positives and all bits flipped on
+// negatives put the bit patterns in the order of the values. The index holds no -0 (its
+// distinct values take +0 for it), so a query of -0 finds the values below it in buckets
+// before its own and +0, which is not below it, in its own or later: the answer is the same.
 uint64_t OrderKey(double x) {
   CURVES_ASSERT(!std::isnan(x));
-  uint64_t bits = std::bit_cast<uint64_t>(x);
-  if ((bits << 1) == 0) bits = 0;
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
   constexpr uint64_t SignBit = uint64_t{1} << 63;
-  return (bits & SignBit) != 0 ? ~bits : bits | SignBit;
+  const auto negative = static_cast<uint64_t>(static_cast<int64_t>(bits) >> 63);
+  return bits ^ (negative | SignBit);
+}
+
+constexpr int BinadeShift = 52;  // the key's top 12 bits name its binade
+constexpr int BinadeBits = 64 - BinadeShift;
+constexpr int BinadeEntryShift = 8;
+constexpr uint32_t BinadeShiftMask = 0xFF;
+
+// The bucket of a key in its binade of 2^logBuckets buckets (1 to 11 bits): its low 52 bits,
+// moved to the top and shifted down by the binade's shift (64 - logBuckets). Two shifts, no
+// mask; every binade has two buckets or more, as a shift of 64 is not one.
+int32_t BinadeBucket(uint64_t key, uint32_t shift) {
+  return static_cast<int32_t>((key << BinadeBits) >> shift);
 }
 
 // The bucket of a key in a node: the first at or below the node's lowest key, the last above
@@ -38,8 +54,12 @@ int32_t ChildBuckets(int32_t count) {
 
 constexpr int EntryNodeShift = 16;
 constexpr GridIndexEntry EntrySlotMask = 0xFFFF;
+// In the high half of an entry: a bucket of two values or more without a node below, searched
+// by bisection. 0 there is a bucket of one value or none, a node id (1 ..) the node below.
+constexpr GridIndexEntry EntryBisect = 0xFFFF;
+static_assert(GridIndexNodes < EntryBisect);
 
-// A node over distinct[first..end - 1] (two values or more, or the root) with `buckets`
+// A node over distinct[first..end - 1] (two values or more) with `buckets`
 // buckets, and below it a node for every bucket that holds two values or more, while depth
 // and room last. The shift is the smallest that leaves the keys' span in fewer than `buckets`
 // buckets, so the first and last value never share one: each node below holds fewer values.
@@ -70,11 +90,14 @@ int32_t BuildNode(RunningMaximum& out, int32_t first, int32_t end, int32_t bucke
     const auto start = static_cast<int32_t>(entry[b] & EntrySlotMask);
     const auto stop = static_cast<int32_t>(entry[b + 1] & EntrySlotMask);
     const int32_t count = stop - start;
-    if (count < 2 || depth + 1 >= GridIndexDepth) continue;
-    const int32_t below = ChildBuckets(count);
-    if (out.nodeCount == GridIndexNodes || out.entryCount + below + 1 > GridIndexEntries) continue;
-    const int32_t child = BuildNode(out, start, stop, below, depth + 1);
-    entry[b] |= static_cast<GridIndexEntry>(child) << EntryNodeShift;
+    if (count < 2) continue;
+    GridIndexEntry below = EntryBisect;
+    const int32_t childBuckets = ChildBuckets(count);
+    if (depth + 1 < GridIndexDepth && out.nodeCount < GridIndexNodes &&
+        out.entryCount + childBuckets + 1 <= GridIndexEntries) {
+      below = static_cast<GridIndexEntry>(BuildNode(out, start, stop, childBuckets, depth + 1));
+    }
+    entry[b] |= below << EntryNodeShift;
   }
   return id;
 }
@@ -93,21 +116,29 @@ struct Count {
 
 template <class Counter>
 int32_t Search(const RunningMaximum& running, double x, Counter counter) {
-  // At or below M[1] the scan stops at 1; above M[1000] at 1000. In between the first value
-  // not below x is one of distinct[0..distinctCount - 1], in the bucket of x or the first
-  // value after it; and the root's bucket of x needs no bounds, as its key lies in the range.
+  // Every key has its bucket: below the lowest value and above the highest ones too, whose
+  // entries give slot 0 (not below x: index 1) or the +inf after the last (index 1000).
   const uint64_t key = OrderKey(x);
-  const GridIndexNode& root = running.nodes[0];
-  if (key <= root.lowestKey) return 1;
-  if (key > running.highestKey) return GridSearchSize;
   counter.Level();
-  int32_t at = static_cast<int32_t>((key - root.lowestKey) >> root.shift);
-  // The key lies in the root's range (above): its bucket is one of the root's.
-  CURVES_ASSERT(at >= 0 && at <= root.lastBucket);
+  const uint32_t binade = running.binades[key >> BinadeShift];
+  int32_t at = static_cast<int32_t>(binade >> BinadeEntryShift) +
+               BinadeBucket(key, binade & BinadeShiftMask);
   GridIndexEntry entry = running.entries[at];
-  while ((entry >> EntryNodeShift) != 0) {
+  const double* values = running.distinct;
+  // The bucket of one value first, the common case: about 5 instructions a query fewer than
+  // testing for a node first (1,295 -> 1,290 instructions a point on the example).
+  for (;;) {
+    if (entry <= EntrySlotMask) [[likely]] {  // no node, no bisection
+      // One value in the bucket of x, or none: the value of the entry is the bucket's, or the
+      // first after it (above x, the sentinel at the end being +inf). One comparison decides.
+      const auto slot = static_cast<int32_t>(entry);
+      counter.Probe();
+      return running.firstIndex[slot + (values[slot] < x ? 1 : 0)];
+    }
+    const GridIndexEntry below = entry >> EntryNodeShift;
+    if (below == EntryBisect) break;
     counter.Level();
-    const GridIndexNode& node = running.nodes[entry >> EntryNodeShift];
+    const GridIndexNode& node = running.nodes[below];
     at = node.firstEntry + BucketOf(node, key);
     entry = running.entries[at];
   }
@@ -117,7 +148,6 @@ int32_t Search(const RunningMaximum& running, double x, Counter counter) {
   // count. Invariant: the value sought lies in first .. first + count. A probe below x moves
   // `first` past it (the values ascend, so every one up to the probe is below x); a probe not
   // below x keeps the value sought at or before the probe.
-  const double* values = running.distinct;
   while (count > 0) {
     const int32_t half = count / 2;
     counter.Probe();
@@ -131,25 +161,90 @@ int32_t Search(const RunningMaximum& running, double x, Counter counter) {
   return running.firstIndex[first];
 }
 
+// The buckets of the binade that holds distinct[first..end - 1] (one value or more): entry b
+// the first value whose bucket is b or more, `end` after the last; below each bucket of two
+// values or more a node, while room lasts.
+void BuildBinade(RunningMaximum& out, uint64_t binade, int32_t first, int32_t end) {
+  const int32_t count = end - first;
+  int32_t logBuckets = 1;
+  while ((1 << logBuckets) < 2 * count) ++logBuckets;
+  const int32_t buckets = 1 << logBuckets;
+  const auto shift = static_cast<uint32_t>(64 - logBuckets);
+  const int32_t firstEntry = out.entryCount;
+  out.entryCount += buckets + 1;
+  // Fewer than 4c for c values, which leaves room for the nodes (GridSearch.h).
+  CURVES_ASSERT(out.entryCount <= GridIndexEntries);
+  out.binades[binade] =
+      (static_cast<uint32_t>(firstEntry) << BinadeEntryShift) | shift;
+  GridIndexEntry* entry = out.entries + firstEntry;
+  int32_t filled = 0;
+  // The values of one bucket are consecutive: a run of two or more, once it ends, gets its node
+  // (walking the values rather than the buckets, and the empty binades filled at once: about 2
+  // instructions a point fewer, 1,297 -> 1,295 on the example).
+  int32_t runFirst = first;
+  int32_t runBucket = -1;
+  for (int32_t slot = first; slot <= end; ++slot) {
+    const int32_t bucket =
+        slot < end ? BinadeBucket(OrderKey(out.distinct[slot]), shift) : buckets;
+    if (bucket != runBucket) {
+      if (slot - runFirst >= 2) {
+        GridIndexEntry node = EntryBisect;
+        const int32_t childBuckets = ChildBuckets(slot - runFirst);
+        if (out.nodeCount < GridIndexNodes &&
+            out.entryCount + childBuckets + 1 <= GridIndexEntries) {
+          node = static_cast<GridIndexEntry>(BuildNode(out, runFirst, slot, childBuckets, 1));
+        }
+        entry[runBucket] |= node << EntryNodeShift;
+      }
+      runFirst = slot;
+      runBucket = bucket;
+    }
+    while (filled <= bucket) entry[filled++] = static_cast<GridIndexEntry>(slot);
+  }
+}
+
 }  // namespace
 
 void BuildRunningMaximum(std::span<const double, GridSearchSize> column, RunningMaximum& out) {
   // M grows only where a value exceeds every one before it; only comparisons decide, so which
-  // zero a tie of +0 and -0 keeps makes no difference.
+  // zero a tie of +0 and -0 keeps makes no difference, and a zero is kept as +0 (OrderKey).
   int32_t count = 0;
   for (std::size_t i = 0; i < column.size(); ++i) {
     if (count == 0 || column[i] > out.distinct[count - 1]) {
-      out.distinct[count] = column[i];
+      out.distinct[count] = column[i] == 0 ? 0.0 : column[i];
       out.firstIndex[count] = static_cast<int16_t>(i + 1);
       ++count;
     }
   }
   out.firstIndex[count] = GridSearchSize;
+  out.distinct[count] = std::numeric_limits<double>::infinity();  // above every query
   out.distinctCount = count;
-  out.highestKey = OrderKey(out.distinct[count - 1]);
-  out.nodeCount = 0;
+  out.nodeCount = 1;
   out.entryCount = 0;
-  BuildNode(out, 0, count, GridRootBuckets, 0);
+
+  // The values' binades ascend: each run of values in one binade gets its buckets, each run of
+  // empty binades one entry, the first value after it.
+  uint64_t binade = 0;
+  for (int32_t first = 0; first <= count;) {
+    const uint64_t next =
+        first < count ? OrderKey(out.distinct[first]) >> BinadeShift : GridBinades;
+    if (binade < next) {
+      // Two buckets alike, the first value after the run of empty binades.
+      const int32_t gap = out.entryCount;
+      out.entryCount += 2;
+      out.entries[gap] = static_cast<GridIndexEntry>(first);
+      out.entries[gap + 1] = static_cast<GridIndexEntry>(first);
+      const uint32_t empty = (static_cast<uint32_t>(gap) << BinadeEntryShift) | (64 - 1);
+      std::fill(out.binades + binade, out.binades + next, empty);
+      binade = next;
+    }
+    if (first == count) break;
+    int32_t end = first + 1;
+    while (end < count && OrderKey(out.distinct[end]) >> BinadeShift == next) ++end;
+    BuildBinade(out, next, first, end);
+    binade = next + 1;
+    first = end;
+  }
 }
 
 int32_t UpwardScanIndex(const RunningMaximum& running, double x) {

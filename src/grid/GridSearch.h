@@ -19,12 +19,19 @@ namespace curves {
 
 inline constexpr int32_t GridSearchSize = 1000;
 
-// One level of the index: the doubles mapped in order onto 64-bit keys (the zeros onto one),
-// the keys from the node's lowest value up cut into buckets of 2^shift keys, and for each
-// bucket the first distinct value whose key lies in it or above, and the node below it that
-// splits it further (none: 0). The keys are linear in the value within a binade and step by
-// binades across them, so the root spreads log-spaced grids and the nodes below spread the
-// buckets that an even or clustered grid crowds. All integer steps: the bucket of a value is
+// The doubles map in order onto 64-bit keys: the sign bit flipped on positives, all bits
+// flipped on negatives. The top 12 bits of a key then name its binade (sign and exponent), the
+// low 52 bits are linear in the value within it. The first level of the index is a table over
+// all 4096 binades: each binade that holds c distinct values is cut into 2^k >= 2c equal
+// buckets of its low bits (k >= 1), one that holds none into two alike. So an even grid
+// or a log-spaced one, or one through zero, finds nearly every value alone in its bucket at
+// once, with no bound tested; a bucket that a clustered grid crowds has a node below it. (On
+// wide-through-zero, where a root over the keys' whole span gave about 4 buckets a binade and
+// a node below nearly every query, the search went from 65 to 32 instructions a query: 1,408
+// -> 1,367 a point in all.)
+//
+// A node below splits the values of one bucket: their keys from the node's lowest up cut into
+// buckets of 2^shift keys, clamped at both ends. All integer steps: the bucket of a value is
 // the same in the build and in every lookup, on every unit.
 struct GridIndexNode {
   uint64_t lowestKey;
@@ -33,27 +40,30 @@ struct GridIndexNode {
   int32_t firstEntry;  // of the node's buckets in `entries`; lastBucket + 2 of them
 };
 
-// The root's buckets: about four per grid point, so that on an even grid over a binade or two
-// nearly every bucket holds one value at most and needs no node below.
-inline constexpr int32_t GridRootBuckets = 4096;
-// Room for the nodes below the root and their buckets: a node of c values has at most 4c + 1
-// entries, and the values of one depth sum to at most 1000. Where depth or room runs out a
-// bucket keeps its values and is bisected; the answer is the same.
+inline constexpr int32_t GridBinades = 4096;
+// Room for the buckets: the binades' take fewer than 4c entries for c values and two for each
+// run of empty binades (at most 6,002 in all); a node of c values takes at most 4c + 1, and the
+// values of one depth sum to at most 1000. Where depth or room runs out a bucket keeps its
+// values and is bisected; the answer is the same.
 inline constexpr int32_t GridIndexNodes = 512;
-inline constexpr int32_t GridIndexEntries = GridRootBuckets + 1 + 16384;
+inline constexpr int32_t GridIndexEntries = 8192 + 16384;
 inline constexpr int32_t GridIndexDepth = 6;
 
-// A bucket's entry: the first slot of `distinct` in it (low 16 bits) and its node (high 16).
+// A bucket's entry: the first slot of `distinct` in it or after it (low 16 bits), and in the
+// high 16 bits 0 for a bucket of one value or none (one comparison decides), the node below
+// that splits it, or 0xFFFF for a bucket left to bisection.
 using GridIndexEntry = uint32_t;
 
 struct RunningMaximum {
-  // The values of M[1..1000], each once, ascending strictly, and the first j of each;
-  // firstIndex[distinctCount] is 1000, where the scan stops when x is above them all.
-  double distinct[GridSearchSize];
+  // The values of M[1..1000], each once, ascending strictly (a zero as +0), and the first j of
+  // each; firstIndex[distinctCount] is 1000, where the scan stops when x is above them all.
+  double distinct[GridSearchSize + 1];  // and +inf after the last
   int16_t firstIndex[GridSearchSize + 1];
   int32_t distinctCount;
-  uint64_t highestKey;  // of distinct[distinctCount - 1]
-  int32_t nodeCount;    // node 0 is the root, its entries the first
+  // For each binade: the first of its entries (high 24 bits) and the shift of its low 52 key
+  // bits that gives the bucket (low 8 bits).
+  uint32_t binades[GridBinades];
+  int32_t nodeCount;  // node 0 is unused: an entry's 0 means no node
   int32_t entryCount;
   GridIndexNode nodes[GridIndexNodes];
   GridIndexEntry entries[GridIndexEntries];

@@ -167,14 +167,14 @@ void WriteGridIndexTable(TextFile& file, RunData& store) {
   // Counted before the header, which holds it; the rows below then match it one for one.
   store.InRangeCount = 0;
   for (int32_t i = 1; i <= store.PointCount; ++i) {
-    if (InGridRange(store.Grid, store.SampleX[i])) store.InRangeCount = GuardedAdd32(store.InRangeCount, 1);
+    if (store.ScanIndex[i] != OutsideGrid) store.InRangeCount = GuardedAdd32(store.InRangeCount, 1);
   }
   WriteInteger(file, store.InRangeCount);
   WriteLine(file);
   CheckIo();
 
   for (int32_t i = 1; i <= store.PointCount; ++i) {
-    if (!InGridRange(store.Grid, store.SampleX[i])) continue;
+    if (store.ScanIndex[i] == OutsideGrid) continue;
     store.GridIndex[i] = NearestGridIndex(store.Grid, store.SampleX[i], store.ScanIndex[i]);
     WriteIndexRow(file, store.GridIndex[i], store.Level[i]);
     CheckIoPending();

@@ -1,5 +1,7 @@
 #include "run/Statistics.h"
 
+#include <cstdlib>
+
 #include "grid/GridLookup.h"
 #include "run/RunData.h"
 #include "runtime/Compiler.h"
@@ -27,6 +29,15 @@ CURVES_ALWAYS_INLINE inline int32_t LevelOf(double difference, double sampleMax)
   return static_cast<int32_t>(LevelOffset - r);
 }
 
+// The number of points the spread walks: its loop runs over the differences by pointer, with
+// the array's index test made once for the whole loop here (the input step admits no count
+// above the capacity; a test that sets one stops here as at the first entry past the end).
+int32_t SpreadCount(const RunData& store) {
+  const int32_t count = store.PointCount;
+  if (count > SampleCapacity) [[unlikely]] std::abort();
+  return count;
+}
+
 }  // namespace
 
 int32_t ComputeLevel(double difference, double sampleMax) { return LevelOf(difference, sampleMax); }
@@ -34,10 +45,9 @@ int32_t ComputeLevel(double difference, double sampleMax) { return LevelOf(diffe
 void RunDifferencePass(RunData& store) {
   store.DifferenceSum = 0;
   for (int32_t i = 1; i <= store.PointCount; ++i) {
-    int32_t scanIndex = 0;
-    double r = InterpolateReference(store.Grid, store.SampleX[i], scanIndex);
-    store.ScanIndex[i] = static_cast<int16_t>(scanIndex);
-    store.Difference[i] = NarrowToReal64(Extended(store.SampleY[i]) - r);
+    const ReferenceValue r = InterpolateReference(store.Grid, store.SampleX[i], WithScanIndex);
+    store.ScanIndex[i] = static_cast<int16_t>(r.scanIndex);
+    store.Difference[i] = NarrowToReal64(Extended(store.SampleY[i]) - r.value);
     store.DifferenceSum = store.DifferenceSum + store.Difference[i];
     store.Level[i] = LevelOf(store.Difference[i], store.SampleMax);
   }
@@ -45,13 +55,21 @@ void RunDifferencePass(RunData& store) {
 
 void ComputeMean(RunData& store) { store.Mean = store.DifferenceSum / store.PointCount; }
 
+// Mean and the running sum in registers, the differences through a pointer: nothing in the
+// loop calls out but a fault's raise, which ends the run (the sum is stored when the loop is
+// done; 29 -> 25 instructions a point, 1,301 -> 1,297 on the example).
 void ComputeSpread(RunData& store) {
   store.SquareSum = 0;
-  for (int32_t i = 1; i <= store.PointCount; ++i) {
-    Extended d = Extended(store.Difference[i]) - store.Mean;
+  const int32_t count = SpreadCount(store);
+  const Extended mean = store.Mean;
+  const double* difference = store.Difference.Data();
+  Extended squareSum = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    Extended d = Extended(difference[i]) - mean;
     Extended s = d * d;
-    store.SquareSum = store.SquareSum + s;
+    squareSum = squareSum + s;
   }
+  store.SquareSum = squareSum;
 }
 
 void ComputeStdDev(RunData& store) {

@@ -102,9 +102,9 @@ class Extended : public ExtendedFormat {
 
  private:
   CURVES_ALWAYS_INLINE static Extended Checked(FloatOp op, Extended a, Extended b, Raw result) {
-    // A finite result is never a fault; only the rare rest is classified out of line, from
-    // the values themselves.
-    if (!Backend::ResultIsFinite(result)) [[unlikely]] CheckFloatResult(op, a.raw_, b.raw_, result);
+    // A finite result is never a fault; the backend's test lets through at least every
+    // faulting result, and only those are classified out of line, from the values themselves.
+    if (Backend::ResultNeedsCheck(result)) [[unlikely]] CheckFloatResult(op, a.raw_, b.raw_, result);
     return FromRaw(result);
   }
   CURVES_ALWAYS_INLINE static void Ordered(Extended a, Extended b) {

@@ -61,8 +61,8 @@ struct SoftBackendOf : ExtendedFormat {
   static constexpr bool IsZero(Raw a) {
     return a.significand == 0 && Exponent(a) != SpecialExponent;
   }
-  // The test after each operation: the exponent field alone.
-  static constexpr bool ResultIsFinite(Raw a) { return IsFinite(a); }
+  // The test after each operation: a non-finite result, by the exponent field alone.
+  static constexpr bool ResultNeedsCheck(Raw a) { return !IsFinite(a); }
 
   static constexpr Raw Zero(bool sign) { return {0, SignField(sign)}; }
   static constexpr Raw Infinity(bool sign) {

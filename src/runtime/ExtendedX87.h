@@ -59,14 +59,21 @@ struct X87Backend {
   static bool IsNaN(Raw a) { return __builtin_isnan(a); }
   static bool IsInf(Raw a) { return __builtin_isinf(a); }
   static bool IsFinite(Raw a) { return __builtin_isfinite(a); }
-  // The test after each operation: x - x is a NaN exactly when x is infinite or a NaN, and
-  // is exact (+0) otherwise. A subtraction and a comparison of the register with itself, where
-  // the magnitude test loads a constant from memory (about 2 instructions an operation fewer).
-  // It may set the unit's invalid flag, which nothing reads.
-  static bool ResultIsFinite(Raw a) {
-    const Raw difference = a - a;
-    return difference == difference;
+  // The test after each operation: whether the unit's sticky invalid, zero-divide or overflow
+  // flag is set. Every fault of an operation sets its flag (an invalid operation, a finite
+  // nonzero value over zero, a rounded result beyond the format), so a fault is never missed;
+  // the flags stay set until InitNumericEnvironment, so a flag set earlier, by a fault of a
+  // test or by an operation the compiler placed before this one, leads only to the values'
+  // own classification (CheckFloatResult returns for a finite result). The result is an input
+  // of the read: it is computed before it. One read and one test of the status word, where
+  // x - x == x - x took a copy, a subtraction, a comparison and two pops (about 3 instructions
+  // an operation fewer: 1,429 -> 1,408 instructions a point on wide-through-zero, whole run).
+  static bool ResultNeedsCheck(Raw a) {
+    uint16_t status;
+    asm volatile("fnstsw %0" : "=a"(status) : "f"(a));
+    return (status & FaultFlags) != 0;
   }
+  static constexpr uint16_t FaultFlags = 0x0D;  // invalid (bit 0), zero divide (2), overflow (3)
 
   // Bytes 0..7 hold the significand, bytes 8..9 the sign and the biased exponent.
   static uint64_t Significand(Raw a) {

@@ -8,6 +8,8 @@ void CheckFloatResult(FloatOp op, ExtendedBackend::Raw a, ExtendedBackend::Raw b
                       ExtendedBackend::Raw result) {
   using Backend = ExtendedBackend;
   const void* address = CURVES_CALLER_ADDRESS();
+  // The backend's test may let a finite result through (a fault flag set earlier): no fault.
+  if (Backend::IsFinite(result)) return;
   // A NaN operand propagates; no step of the run makes one.
   if (Backend::IsNaN(a) || Backend::IsNaN(b)) return;
   if (Backend::IsNaN(result)) throw EInvalidOp(address);

@@ -10,10 +10,10 @@ namespace curves {
 
 enum class FloatOp { Add, Sub, Mul, Div, Sqrt };
 
-// Called only for a NaN or infinite result, with the operands and the result as they stand.
-// Raises EInvalidOp, EZeroDivide or EOverflow, or returns when the result follows from
-// non-finite operands without a fault (inf + 1, inf / 0). For Sqrt the second operand repeats
-// the first.
+// Called for every NaN or infinite result, and perhaps for some finite ones, with the operands
+// and the result as they stand. Raises EInvalidOp, EZeroDivide or EOverflow, or returns for a
+// finite result and when the result follows from non-finite operands without a fault (inf + 1,
+// inf / 0). For Sqrt the second operand repeats the first.
 CURVES_NOINLINE void CheckFloatResult(FloatOp op, ExtendedBackend::Raw a, ExtendedBackend::Raw b,
                                       ExtendedBackend::Raw result);
 

@@ -118,25 +118,32 @@ TEST_F(GridLookupTest, NonAscendingGridSettlesWhereTheUpwardScanStops) {
 
 TEST_F(GridLookupTest, TheInterpolationsScanIndexGivesTheSameNearestIndex) {
   // An ascending grid whose top value is reached early (GridX[500..1000] = 500): the scan for
-  // x = GridX[1000] stops at 500, which the interpolation does not look up, so it hands on 0.
+  // x = GridX[1000] stops at 500, which the interpolation does not look up, so it hands on
+  // ScanNotRun. Whether it hands on OutsideGrid is the range test, ends and all.
   FillLinearGrid(10.0);
   for (int32_t j = 500; j <= GridSize; ++j) store.Grid.GridX[j] = 500.0;
   IndexGrid(store.Grid);
   const double xs[] = {1.0, 1.5, 2.5, 2.4, 17.0, 499.2, 499.5, 499.9, 500.0};
   for (double x : xs) {
     ASSERT_TRUE(InGridRange(store.Grid, x)) << x;
-    int32_t scanIndex = -1;
+    int32_t scanIndex = OutsideGrid;
     InterpolateReference(store.Grid, x, scanIndex);
+    EXPECT_NE(scanIndex, OutsideGrid) << x;
     EXPECT_EQ(NearestGridIndex(store.Grid, x, scanIndex), NearestGridIndex(store.Grid, x)) << x;
   }
-  int32_t scanIndex = -1;
+  const double outside[] = {0.5, -0.0, 500.5, -INFINITY, INFINITY, 0x1p-1074};
+  for (double x : outside) {
+    ASSERT_FALSE(InGridRange(store.Grid, x)) << x;
+    int32_t scanIndex = 7;
+    InterpolateReference(store.Grid, x, scanIndex);
+    EXPECT_EQ(scanIndex, OutsideGrid) << x;
+  }
+  int32_t scanIndex = OutsideGrid;
   InterpolateReference(store.Grid, 500.0, scanIndex);
-  EXPECT_EQ(scanIndex, 0);
+  EXPECT_EQ(scanIndex, ScanNotRun);
   EXPECT_EQ(NearestGridIndex(store.Grid, 500.0, scanIndex), 500);
   InterpolateReference(store.Grid, 1.0, scanIndex);
   EXPECT_EQ(scanIndex, 1);
-  InterpolateReference(store.Grid, 0.5, scanIndex);
-  EXPECT_EQ(scanIndex, 0);  // outside: no scan
 }
 
 TEST_F(GridLookupTest, NaNIsAnInvalidComparison) {

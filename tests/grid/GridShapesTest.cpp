@@ -52,9 +52,16 @@ class GridShapesTest : public testing::StoreTest {
     const auto value = testing::Run([&] { return InterpolateReference(grid, x); });
     const auto plainValue = testing::Run([&] { return testing::PlainInterpolate(grid, x); });
     const auto range = testing::Run([&] { return InGridRange(grid, x) ? 1.0 : 0.0; });
+    // The run takes the range test from the interpolation's scan index.
+    const auto scanRange = testing::Run([&] {
+      int32_t scanIndex = OutsideGrid;
+      InterpolateReference(grid, x, scanIndex);
+      return scanIndex != OutsideGrid ? 1.0 : 0.0;
+    });
     const auto plainRange =
         testing::Run([&] { return testing::PlainInGridRange(grid, x) ? 1.0 : 0.0; });
-    bool failed = differs(value, plainValue) || differs(range, plainRange);
+    bool failed =
+        differs(value, plainValue) || differs(range, plainRange) || differs(scanRange, plainRange);
     std::string nearestText;
     if (plainRange.fault == Fault::None && plainRange.value == 1.0) {
       const auto nearest = testing::Run([&] { return NearestGridIndex(grid, x); });
@@ -68,7 +75,8 @@ class GridShapesTest : public testing::StoreTest {
       out << shape.name << ", x = " << ::testing::PrintToString(x) << ": value " << value.value
           << " (" << FaultName(value.fault) << ") for " << plainValue.value << " ("
           << FaultName(plainValue.fault) << "), in range " << range.value << " for "
-          << plainRange.value << nearestText;
+          << plainRange.value << " (from the scan index " << scanRange.value << ")"
+          << nearestText;
       return out.str();
     });
   }

@@ -29,8 +29,12 @@ class ResultFilesTest : public testing::StoreTest {
     WriteDifferenceTables(file, store, run.Forms);
     WriteGridIndexTable(file, store);
   }
+  // As the difference pass leaves the point, with the interpolation's scan index.
   void SetPoint(int32_t i, double x, double difference, int32_t level) {
     store.SampleX[i] = x;
+    int32_t scanIndex = 0;
+    InterpolateReference(store.Grid, x, scanIndex);
+    store.ScanIndex[i] = static_cast<int16_t>(scanIndex);
     store.Difference[i] = difference;
     store.Level[i] = level;
   }

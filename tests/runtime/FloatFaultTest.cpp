@@ -5,6 +5,7 @@
 #include "support/ExtendedOutcome.h"
 #include "RandomExtended.h"
 #include "runtime/Extended.h"
+#include "runtime/NumericEnvironment.h"
 #include "support/ExtendedPrint.h"
 
 namespace curves {
@@ -83,17 +84,29 @@ TEST(FloatFaultTest, EachOperationRaisesItsKindOrDeliversTheIeeeResult) {
       {"smallest subnormal - smallest normal", FloatOp::Sub, Smallest, SmallestNormal,
        Fault::None, Bits(true, 0, ~IntegerBit)},
   };
-  for (const FaultCase& c : cases) {
-    Outcome got = testing::RunOp(c.op, c.a, c.b);
-    EXPECT_EQ(got.fault, c.fault) << c.what << ": raised " << FaultName(got.fault);
-    if (c.fault == Fault::None) {
-      EXPECT_TRUE(got.value.SameBits(c.result))
-          << c.what << ": got " << ::testing::PrintToString(got.value) << ", expected "
-          << ::testing::PrintToString(c.result);
-    } else {
-      EXPECT_NE(got.address, nullptr) << c.what;
+  // From a clean unit, and after a fault of each kind, whose flags may still be set: a check
+  // that only read the unit's flags would miss or invent faults in one of the two.
+  for (bool afterFaults : {false, true}) {
+    for (const FaultCase& c : cases) {
+      InitNumericEnvironment();
+      if (afterFaults) {
+        (void)testing::RunOp(FloatOp::Sub, Inf, Inf);
+        (void)testing::RunOp(FloatOp::Div, 1.0, Zero);
+        (void)testing::RunOp(FloatOp::Mul, Max, 2.0);
+      }
+      Outcome got = testing::RunOp(c.op, c.a, c.b);
+      const char* state = afterFaults ? " (after faults)" : "";
+      EXPECT_EQ(got.fault, c.fault) << c.what << state << ": raised " << FaultName(got.fault);
+      if (c.fault == Fault::None) {
+        EXPECT_TRUE(got.value.SameBits(c.result))
+            << c.what << state << ": got " << ::testing::PrintToString(got.value)
+            << ", expected " << ::testing::PrintToString(c.result);
+      } else {
+        EXPECT_NE(got.address, nullptr) << c.what;
+      }
     }
   }
+  InitNumericEnvironment();
 }
 
 // Every comparison, equality included, treats a NaN operand as an invalid operation.
