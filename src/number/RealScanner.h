@@ -49,21 +49,35 @@ static_assert(std::endian::native == std::endian::little);
 inline constexpr uint64_t PowersOfTenBelow2To27[9] = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
 
-// The run of digits at p (before end) added to `whole` digit by digit, whole * 10 + d each
-// (modulo 2^64); returns the byte after the run. Where eight bytes are left, the first eight
-// at once: adding 0x46 to a byte sets its high bit from ':' (0x3A) up, subtracting 0x30 sets it
-// below '0', so the lowest byte with either high bit ends the run (a carry or borrow leaves
-// a byte only at one so marked, and runs upward); the n digits before it, moved to the top of
-// the word with zeros below (leading zeros), become their value in three multiplications:
-// pairs, then groups of four, then the eight. Digits after those eight, and a run near the
-// end, go byte by byte. For the fraction, which carries most digits: measured on the example
-// data, 37 instructions fewer a token than byte by byte (the integer part, mostly 1 to 3
-// digits, is cheaper byte by byte).
+// Where a scan's bytes end. Bounded: at `end`, which the scan never reads. Fenced: the byte at
+// `end` (a blank or the end marker) fits nowhere in a token, so every loop stops there by
+// itself and needs no bounds test, and at least 8 bytes from any place up to `end` may be read.
+enum class ScanBounds { Bounded, Fenced };
+
+template <ScanBounds Bounds>
+CURVES_ALWAYS_INLINE inline bool Within(const char* p, const char* end) {
+  if constexpr (Bounds == ScanBounds::Fenced) {
+    return true;
+  } else {
+    return p < end;
+  }
+}
+
+// The run of digits at p added to `whole` digit by digit, whole * 10 + d each (modulo 2^64);
+// returns the byte after the run. Where eight bytes may be read, eight at once: adding 0x46 to a
+// byte sets its high bit from ':' (0x3A) up, subtracting 0x30 sets it below '0', so the lowest
+// byte with either high bit ends the run (a carry or borrow leaves a byte only at one so marked,
+// and runs upward); the n digits before it, moved to the top of the word with zeros below
+// (leading zeros), become their value in three multiplications: pairs, then groups of four, then
+// the eight. Fenced, word after word to the end of the run; bounded, digits after the first
+// eight, and a run near the end, go byte by byte. For the fraction, which carries most digits:
+// measured on the example data, 37 instructions fewer a token than byte by byte.
+template <ScanBounds Bounds>
 CURVES_ALWAYS_INLINE inline const char* AddDigitRun(const char* p, const char* end,
                                                       uint64_t& whole) {
   constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
   constexpr uint64_t Zeros = EachByte * '0';
-  if (end - p >= 8) {
+  while (Bounds == ScanBounds::Fenced || end - p >= 8) {
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
     const uint64_t marked = ((word + EachByte * 0x46) | (word - Zeros)) & (EachByte * 0x80);
@@ -77,25 +91,27 @@ CURVES_ALWAYS_INLINE inline const char* AddDigitRun(const char* p, const char* e
     whole = whole * PowersOfTenBelow2To27[n] + digits;
     p += n;
     if (n < 8) return p;
+    if constexpr (Bounds == ScanBounds::Bounded) break;
   }
   for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
   return p;
 }
 
-// Scans from p (before end), stopping at the first byte that does not fit.
+// Scans from p (up to end), stopping at the first byte that does not fit.
+template <ScanBounds Bounds = ScanBounds::Bounded>
 CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
   RealScan s;
   s.incomplete = false;
   s.negative = false;
   s.fractionDigits = 0;
   s.exponent = 0;
-  if (p < end && (*p == '+' || *p == '-')) {
+  if (Within<Bounds>(p, end) && (*p == '+' || *p == '-')) {
     s.negative = *p == '-';
     ++p;
   }
   // A token byte must follow a sign, and an empty token is none; for a token given whole a
   // byte below 33 would stop the scan below anyway, at the same place.
-  if (p == end || static_cast<unsigned char>(*p) <= ' ') {
+  if (!Within<Bounds>(p, end) || static_cast<unsigned char>(*p) <= ' ') {
     s.stop = p;
     s.incomplete = true;
     s.digits = p;
@@ -105,26 +121,26 @@ CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
   }
   s.digits = p;
   uint64_t whole = 0;
-  for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+  for (uint32_t d; Within<Bounds>(p, end) && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
   s.integerDigits = static_cast<int32_t>(p - s.digits);
-  if (p < end && *p == '.') {
+  if (Within<Bounds>(p, end) && *p == '.') {
     const char* const fraction = ++p;
-    p = AddDigitRun(p, end, whole);
+    p = AddDigitRun<Bounds>(p, end, whole);
     s.fractionDigits = static_cast<int32_t>(p - fraction);
   }
   s.leading = whole;
-  if (p < end && (*p == 'E' || *p == 'e')) {
+  if (Within<Bounds>(p, end) && (*p == 'E' || *p == 'e')) {
     ++p;
-    const bool negativeExponent = p < end && *p == '-';
-    if (p < end && (*p == '+' || *p == '-')) ++p;
-    if (p == end || DigitValue(*p) > 9) {
+    const bool negativeExponent = Within<Bounds>(p, end) && *p == '-';
+    if (Within<Bounds>(p, end) && (*p == '+' || *p == '-')) ++p;
+    if (!Within<Bounds>(p, end) || DigitValue(*p) > 9) {
       s.stop = p;
       s.incomplete = true;
       return s;
     }
     int32_t x = 0;
     // Below 10^8 one more digit stays below 10^9; from there on it would reach 10^9 or more.
-    for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) {
+    for (uint32_t d; Within<Bounds>(p, end) && (d = DigitValue(*p)) <= 9; ++p) {
       x = x < ExponentSaturation / 10 ? x * 10 + static_cast<int32_t>(d) : ExponentSaturation;
     }
     s.exponent = negativeExponent ? -x : x;
