@@ -13,8 +13,10 @@ int32_t RefillBuffer(TextFile& file) {
   // Bytes, and the carried ones are the last of them.
   const int32_t carried = file.End - file.Position;
   unsigned char* const block = file.Buffer();
-  std::memmove(block - TextFile::CarryCapacity, block + file.End - TextFile::CarryCapacity,
-               TextFile::CarryCapacity);
+  // Through a copy in registers: the two places overlap while the block holds fewer than 128.
+  unsigned char moved[TextFile::CarryCapacity];
+  std::memcpy(moved, block + file.End - TextFile::CarryCapacity, sizeof moved);
+  std::memcpy(block - TextFile::CarryCapacity, moved, sizeof moved);
   file.BufferStart += file.End;
   file.Position = -carried;
   file.End = 0;

@@ -10,6 +10,7 @@
 #include "number/RealScanner.h"
 #include "runtime/Compiler.h"
 #include "runtime/Extended.h"
+#include "runtime/NumericEnvironment.h"
 #include "text/TextFile.h"
 
 namespace curves {
@@ -80,6 +81,49 @@ CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
     return ReadRealAtBlockEnd(file, atEnd);
   }
   return ReadRealFromNextBytes(file);
+}
+
+// One real of an entry line, from `p` in the block (Buffer() as `buffer`), narrowed into `out`
+// as soon as it is read (a value too large raises EOverflow before the next token is read).
+// Gives where the reader then stands; the position is stored only for the general steps.
+CURVES_ALWAYS_INLINE inline const char* ReadStoredRealAt(TextFile& file, const char* buffer,
+                                                         const char* p, double& out) {
+  const char* const end = buffer + file.End;
+  while (static_cast<unsigned char>(*p) <= ' ' && *p != EndMarker) ++p;
+  const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
+  const bool atEnd = s.stop == end;
+  if (!atEnd && EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
+    out = NarrowToReal64(ConvertExact(s));
+    return s.stop;
+  }
+  file.Position = static_cast<int32_t>(p - buffer);
+  out = NarrowToReal64(ReadRealAtBlockEnd(file, atEnd));
+  return buffer + file.Position;
+}
+
+// An entry line: x and y, each narrowed and stored as soon as it is read, then the rest of the
+// line discarded; the same steps as ReadReal, ReadReal and ReadLine, with the reader's place
+// kept in a register from the first blank to the line end.
+CURVES_ALWAYS_INLINE inline void ReadEntryLine(TextFile& file, double& x, double& y) {
+  if (file.Mode != FileMode::Input) [[unlikely]] {
+    x = NarrowToReal64(ReadRealFromNextBytes(file));
+    y = NarrowToReal64(ReadRealFromNextBytes(file));
+    ReadLineFromNextBytes(file);
+    return;
+  }
+  constexpr uint16_t CarriageReturnLineFeed = 13 | 10 << 8;  // the two bytes, lowest first
+  const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
+  const char* p = buffer + file.Position;
+  p = ReadStoredRealAt(file, buffer, p, x);
+  p = ReadStoredRealAt(file, buffer, p, y);
+  uint16_t pair;
+  std::memcpy(&pair, p, sizeof pair);
+  if (pair == CarriageReturnLineFeed) {
+    file.Position = static_cast<int32_t>(p + 2 - buffer);
+    return;
+  }
+  file.Position = static_cast<int32_t>(p - buffer);
+  ReadLineFromNextBytes(file);
 }
 
 // A line end CR LF right where the reader stands is taken inline; the end marker after the
