@@ -97,6 +97,21 @@ CURVES_ALWAYS_INLINE inline const char* AddDigitRun(const char* p, const char* e
   return p;
 }
 
+// Up to K digits from p added to `whole` one by one, unrolled; returns the byte after them.
+template <int K>
+CURVES_ALWAYS_INLINE inline const char* TakeDigits(const char* p, uint64_t& whole) {
+  if constexpr (K == 0) {
+    return p;
+  } else {
+    const uint32_t d = DigitValue(*p);
+    if (d > 9) return p;
+    whole = whole * 10 + d;
+    return TakeDigits<K - 1>(p + 1, whole);
+  }
+}
+
+inline constexpr int UnrolledIntegerDigits = 10;
+
 // Scans from p (up to end), stopping at the first byte that does not fit.
 template <ScanBounds Bounds = ScanBounds::Bounded>
 CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
@@ -121,7 +136,16 @@ CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
   }
   s.digits = p;
   uint64_t whole = 0;
-  for (uint32_t d; Within<Bounds>(p, end) && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+  if constexpr (Bounds == ScanBounds::Fenced) {
+    // The integer digits one by one, unrolled, for up to ten; a longer run goes on by words.
+    // Measured, whole process: example (1 to 3 integer digits) 1,298 instructions a point and
+    // wide-through-zero (7 to 9) 1,373, against 1,312 and 1,387 with a loop, 1,366 and 1,402 by
+    // words from the first digit.
+    p = TakeDigits<UnrolledIntegerDigits>(p, whole);
+    if (p - s.digits == UnrolledIntegerDigits) p = AddDigitRun<Bounds>(p, end, whole);
+  } else {
+    for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+  }
   s.integerDigits = static_cast<int32_t>(p - s.digits);
   if (Within<Bounds>(p, end) && *p == '.') {
     const char* const fraction = ++p;
