@@ -153,7 +153,8 @@ CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
     s.fractionDigits = static_cast<int32_t>(p - fraction);
   }
   s.leading = whole;
-  if (Within<Bounds>(p, end) && (*p == 'E' || *p == 'e')) {
+  // Setting bit 5 maps "E" to "e" and no other byte there.
+  if (Within<Bounds>(p, end) && (*p | 0x20) == 'e') {
     ++p;
     const bool negativeExponent = Within<Bounds>(p, end) && *p == '-';
     if (Within<Bounds>(p, end) && (*p == '+' || *p == '-')) ++p;
