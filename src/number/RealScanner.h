@@ -49,17 +49,23 @@ static_assert(std::endian::native == std::endian::little);
 inline constexpr uint64_t PowersOfTenBelow2To27[9] = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
 
-// Up to K digits from p added to `whole` one by one, unrolled; returns the byte after them.
+// Up to K digits from p[I] on added to `whole` one by one, unrolled; returns the index of the
+// byte after them. The index, not a pointer, leaves one register to set at each exit.
+template <int I, int K>
+CURVES_ALWAYS_INLINE inline int TakeDigitsFrom(const char* p, uint64_t& whole) {
+  if constexpr (I == K) {
+    return K;
+  } else {
+    const uint32_t d = DigitValue(p[I]);
+    if (d > 9) return I;
+    whole = whole * 10 + d;
+    return TakeDigitsFrom<I + 1, K>(p, whole);
+  }
+}
+
 template <int K>
 CURVES_ALWAYS_INLINE inline const char* TakeDigits(const char* p, uint64_t& whole) {
-  if constexpr (K == 0) {
-    return p;
-  } else {
-    const uint32_t d = DigitValue(*p);
-    if (d > 9) return p;
-    whole = whole * 10 + d;
-    return TakeDigits<K - 1>(p + 1, whole);
-  }
+  return p + TakeDigitsFrom<0, K>(p, whole);
 }
 
 // Digits taken one by one after a word of eight before the next word.
