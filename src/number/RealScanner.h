@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "number/PowerTables.h"
 #include "number/ScaleByPowerOfTen.h"
@@ -213,8 +214,18 @@ CURVES_ALWAYS_INLINE inline Extended ScaleShort(Extended m, int32_t e) {
 
 // The exact conversion, for a scan of at most 19 mantissa digits: the integer converted once,
 // then scaled, then the sign (after the scale, so "-0" is a negative zero).
+// A token without an exponent and with fraction digits, the most common, divides once by an
+// exact power of ten, taken straight from the table of those up to 10^22: the quotient the
+// scale step gives. Measured, whole process: example 1,274 instructions a point against 1,290
+// through the general short scale (wide-through-zero 1,342 against 1,358).
 CURVES_ALWAYS_INLINE inline Extended ConvertExact(const RealScan& s) {
-  const Extended m = ScaleShort(WidenedInteger(s.leading), s.exponent - s.fractionDigits);
+  const int32_t e = s.exponent - s.fractionDigits;
+  // 1 <= -e <= 22, in one comparison.
+  constexpr uint32_t LargestExactPower =
+      static_cast<uint32_t>(std::size(powers::ExactPowersAsReal64)) - 1;
+  const Extended m = static_cast<uint32_t>(-e - 1) < LargestExactPower
+                         ? WidenedInteger(s.leading) / Extended(powers::ExactPowersAsReal64[-e])
+                         : ScaleShort(WidenedInteger(s.leading), e);
   return s.negative ? -m : m;
 }
 
