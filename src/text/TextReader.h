@@ -53,6 +53,16 @@ CURVES_NOINLINE Extended ReadRealFromNextBytes(TextFile& file);
 CURVES_NOINLINE Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd);
 CURVES_NOINLINE void ReadLineFromNextBytes(TextFile& file);
 
+// The blanks from p on, up to a token byte or the end marker (which stands after the block's
+// bytes too). A token byte, as after a line end, costs one test.
+CURVES_ALWAYS_INLINE inline const char* SkipBlanksInBlock(const char* p) {
+  while (static_cast<unsigned char>(*p) <= ' ') [[unlikely]] {
+    if (*p == EndMarker) break;
+    ++p;
+  }
+  return p;
+}
+
 // A fenced scan from `start` took a whole token: it stopped at a blank (or the end marker),
 // within the length limit, where the token may end.
 CURVES_ALWAYS_INLINE inline bool EndsAtBlank(const RealScan& s, const char* start) {
@@ -89,7 +99,7 @@ CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
 CURVES_ALWAYS_INLINE inline const char* ReadStoredRealAt(TextFile& file, const char* buffer,
                                                          const char* p, double& out) {
   const char* const end = buffer + file.End;
-  while (static_cast<unsigned char>(*p) <= ' ' && *p != EndMarker) ++p;
+  p = SkipBlanksInBlock(p);
   const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
   const bool atEnd = s.stop == end;
   if (!atEnd && EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
