@@ -156,12 +156,29 @@ CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
   s.digits = p;
   uint64_t whole = 0;
   if constexpr (Bounds == ScanBounds::Fenced) {
-    // The integer digits one by one, unrolled, for up to ten; a longer run goes on by words.
-    // Measured, whole process: example (1 to 3 integer digits) 1,298 instructions a point and
-    // wide-through-zero (7 to 9) 1,373, against 1,312 and 1,387 with a loop, 1,366 and 1,402 by
-    // words from the first digit.
-    p = TakeDigits<UnrolledIntegerDigits>(p, whole);
-    if (p - s.digits == UnrolledIntegerDigits) p = AddDigitRun<Bounds>(p, end, whole);
+    // The integer digits one by one, unrolled, for up to ten, the fifth to eighth at once where
+    // all four are digits; a longer run goes on by words. Measured, whole process: example (1 to
+    // 3 integer digits) 1,298 instructions a point and wide-through-zero (7 to 9) 1,373 one by
+    // one, against 1,312 and 1,387 with a loop, 1,366 and 1,402 by words from the first digit;
+    // the four at once then took wide-through-zero from 1,341 to 1,337, the others unchanged
+    // (from the fourth digit on: 1,332, but example 1,277 against 1,270).
+    int n = TakeDigitsFrom<0, 4>(p, whole);
+    if (n == 4) {
+      // The next four at once where all are digits.
+      constexpr uint32_t EachByte = 0x0101'0101u;
+      uint32_t word;
+      std::memcpy(&word, p + 4, sizeof word);
+      if ((((word + EachByte * 0x46) | (word - EachByte * '0')) & (EachByte * 0x80)) == 0) {
+        uint32_t pairs = word - EachByte * '0';
+        pairs = pairs * 10 + (pairs >> 8);  // the two pairs in bytes 0 and 2
+        whole = whole * 10'000 + (pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF);
+        n = TakeDigitsFrom<8, UnrolledIntegerDigits>(p, whole);
+      } else {
+        n = TakeDigitsFrom<4, UnrolledIntegerDigits>(p, whole);
+      }
+    }
+    p += n;
+    if (n == UnrolledIntegerDigits) p = AddDigitRun<Bounds>(p, end, whole);
   } else {
     for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
   }

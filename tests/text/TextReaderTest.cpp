@@ -203,6 +203,8 @@ TEST_F(TextReaderTest, TokensReadTheSameAtEveryOffsetOfTheBlock) {
       {"-", "5e"},
       {seventy, "-1e-5"},
       {"123456789.123456789", "1e-9999999999"},
+      {"19546306.988317", "-2093376.785765"},
+      {"12345", "1234567.5e1"},
   };
   std::string body;
   for (const auto& line : lines) body += line[0] + "  " + line[1] + "\r\n";
