@@ -97,7 +97,7 @@ CURVES_ALWAYS_INLINE inline bool Within(const char* p, const char* end) {
 // measured on the example data, 37 instructions fewer a token than byte by byte.
 template <ScanBounds Bounds>
 CURVES_ALWAYS_INLINE inline const char* AddDigitRun(const char* p, const char* end,
-                                                      uint64_t& whole) {
+                                                    uint64_t& whole) {
   constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
   constexpr uint64_t Zeros = EachByte * '0';
   while (Bounds == ScanBounds::Fenced || end - p >= 8) {

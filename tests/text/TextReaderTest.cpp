@@ -294,16 +294,15 @@ TEST_F(TextReaderTest, TokenCutByTheBlockEndAfterAnyOfItsBytes) {
         const int64_t offset = ReadOffset(file);
         LastIoCode = 0;
         const Extended next = ReadReal(file);
-        log.Check(read.SameBits(valid ? parsed.value : Extended(0)) && code == (valid ? 0 : 106) &&
-                      offset == static_cast<int64_t>(start + length) && next == 7 &&
-                      LastIoCode == 0,
-                  [&] {
-                    return "chunk " + std::to_string(chunk) + ", length " +
-                           std::to_string(length) + ", cut after " + std::to_string(cut) +
-                           ": code " + std::to_string(code) + ", offset " +
-                           std::to_string(offset) + ", value " + ::testing::PrintToString(read) +
-                           ", then " + ::testing::PrintToString(next);
-                  });
+        log.Check(
+            read.SameBits(valid ? parsed.value : Extended(0)) && code == (valid ? 0 : 106) &&
+                offset == static_cast<int64_t>(start + length) && next == 7 && LastIoCode == 0,
+            [&] {
+              return "chunk " + std::to_string(chunk) + ", length " + std::to_string(length) +
+                     ", cut after " + std::to_string(cut) + ": code " + std::to_string(code) +
+                     ", offset " + std::to_string(offset) + ", value " +
+                     ::testing::PrintToString(read) + ", then " + ::testing::PrintToString(next);
+            });
         CloseFile(file);
       }
     }
@@ -314,8 +313,8 @@ TEST_F(TextReaderTest, TokenCutByTheBlockEndAfterAnyOfItsBytes) {
 // bits, the same code and the same place after the line, wherever the block and short reads
 // cut it.
 TEST_F(TextReaderTest, EntryLineReadsAsItsThreeSteps) {
-  const std::string body = std::string("623.8982  1.021011E-01\r\n") + "-0 +7\r" +
-                           "1,5 2\r\n" + "12345678901234567890123 .5e-3\n" + "9. 19546306.988317\r\n" +
+  const std::string body = std::string("623.8982  1.021011E-01\r\n") + "-0 +7\r" + "1,5 2\r\n" +
+                           "12345678901234567890123 .5e-3\n" + "9. 19546306.988317\r\n" +
                            "\t4.91E-06 989.383578 3\r\n" + "1e5 -\r\n" + std::string(70, '7') +
                            " 1\r\n" + "5\r\n\r\n" + "8 9";
   constexpr int Lines = 11;  // the last reads the end of the data
@@ -362,12 +361,12 @@ TEST_F(TextReaderTest, EntryLineReadsAsItsThreeSteps) {
                       std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y) &&
                       a.code == b.code && a.offset == b.offset,
                   [&] {
-                    return "chunk " + std::to_string(chunk) + ", shift " +
-                           std::to_string(shift) + ", line " + std::to_string(k + 1) + ": (" +
-                           std::to_string(b.x) + ", " + std::to_string(b.y) + ") code " +
-                           std::to_string(b.code) + " at " + std::to_string(b.offset) +
-                           " against (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
-                           ") code " + std::to_string(a.code) + " at " + std::to_string(a.offset);
+                    return "chunk " + std::to_string(chunk) + ", shift " + std::to_string(shift) +
+                           ", line " + std::to_string(k + 1) + ": (" + std::to_string(b.x) + ", " +
+                           std::to_string(b.y) + ") code " + std::to_string(b.code) + " at " +
+                           std::to_string(b.offset) + " against (" + std::to_string(a.x) + ", " +
+                           std::to_string(a.y) + ") code " + std::to_string(a.code) + " at " +
+                           std::to_string(a.offset);
                   });
       }
     }
