@@ -73,8 +73,9 @@ CURVES_ALWAYS_INLINE inline const char* TakeDigits(const char* p, uint64_t& whol
 inline constexpr int DigitsAfterAWord = 5;
 
 // Where a scan's bytes end. Bounded: at `end`, which the scan never reads. Fenced: the byte at
-// `end` (a blank or the end marker) fits nowhere in a token, so every loop stops there by
-// itself and needs no bounds test, and at least 8 bytes from any place up to `end` may be read.
+// `end` fits nowhere in a number (the reader puts a byte 255 there), so every loop
+// stops there by itself and needs no bounds test, and at least 8 bytes from any place up to
+// `end` may be read.
 enum class ScanBounds { Bounded, Fenced };
 
 template <ScanBounds Bounds>

@@ -23,7 +23,7 @@ int32_t RefillBuffer(TextFile& file) {
   int32_t got = 0;
   const int32_t code = FileLayer(file).Read(file.Handle, block, TextFile::BufferCapacity, &got);
   if (code != 0 && code != platform::ErrorBrokenPipe) {
-    block[0] = EndMarker;
+    block[0] = BlockStop;
     return code;
   }
   if (code != 0 || got == 0) {
@@ -32,7 +32,7 @@ int32_t RefillBuffer(TextFile& file) {
     got = 1;
   }
   file.End = got;
-  block[got] = EndMarker;
+  block[got] = BlockStop;
   return 0;
 }
 
@@ -68,7 +68,7 @@ void OpenForReading(TextFile& file) {
   file.Position = 0;
   file.End = 0;
   file.BufferStart = 0;
-  file.Buffer()[0] = EndMarker;
+  file.Buffer()[0] = BlockStop;
   platform::Handle handle = platform::NoHandle;
   if (int32_t code = FileLayer(file).OpenToRead(file.Name, &handle); code != 0) {
     file.Mode = FileMode::Closed;

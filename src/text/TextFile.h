@@ -30,8 +30,8 @@ struct TextFile {
   // Reading: the next byte to deliver, below 0 while it lies in the carry; writing: the bytes
   // waiting.
   int32_t Position;
-  // Reading: valid bytes in the block. The byte after them, Buffer()[End], is always the end
-  // marker while the file is open for reading, so that a scan stops there without a bounds test.
+  // Reading: valid bytes in the block. The byte after them, Buffer()[End], is always BlockStop
+  // while the file is open for reading, so that a scan stops there without a bounds test.
   int32_t End;
   int64_t BufferStart;  // reading: offset in the file of Buffer()[0]
   bool HandEachLine;    // writing to a character device: each line goes out at its end
@@ -48,6 +48,12 @@ struct TextFile {
 
 // The byte that ends the data; never consumed.
 inline constexpr unsigned char EndMarker = 26;
+
+// Reading: the byte put after the block's bytes. A token byte that fits nowhere in a number, so
+// that a scan for a number stops there, and one that ended there is never taken as complete: a
+// token that reaches it is cut by the block's end (its place tells it from the same byte in
+// the data).
+inline constexpr unsigned char BlockStop = 0xFF;
 
 // The file layer of `file`.
 inline const platform::FileCalls& FileLayer(const TextFile& file) {

@@ -46,15 +46,15 @@ CURVES_NOINLINE Extended ReadRealFromNextBytes(TextFile& file);
 // the grammar, the reader at its first byte (or at blanks that ran to the end of the block).
 // Such a first part is carried before the block and the block refilled, as often as the
 // platform's reads come short, so that the token is scanned in one piece: the bytes of a
-// token never straddle a refill. With the end marker after the block's bytes in place of the
+// token never straddle a refill. With a stop byte after the block's bytes in place of the
 // bounds tests, measured on the example data: 1,329 instructions a point for the whole run
 // against 1,372 with a bounded scan and the token's two parts joined in a copy (wide-through-
 // zero 1,405 against 1,449).
 CURVES_NOINLINE Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd);
 CURVES_NOINLINE void ReadLineFromNextBytes(TextFile& file);
 
-// The blanks from p on, up to a token byte or the end marker (which stands after the block's
-// bytes too). A token byte, as after a line end, costs one test: measured, whole process,
+// The blanks from p on, up to a token byte (BlockStop after the block's bytes is one) or the
+// end marker. A token byte, as after a line end, costs one test: measured, whole process,
 // example 1,267 instructions a point against 1,274 with both tests in the loop's condition.
 CURVES_ALWAYS_INLINE inline const char* SkipBlanksInBlock(const char* p) {
   for (;; ++p) {
@@ -67,15 +67,18 @@ CURVES_ALWAYS_INLINE inline const char* SkipBlanksInBlock(const char* p) {
 }
 
 // A fenced scan from `start` took a whole token: it stopped at a blank (or the end marker),
-// within the length limit, where the token may end.
+// within the length limit, where the token may end. Never at the end of the block's bytes,
+// where BlockStop stands.
 CURVES_ALWAYS_INLINE inline bool EndsAtBlank(const RealScan& s, const char* start) {
   return static_cast<unsigned char>(*s.stop) <= ' ' && !s.incomplete &&
          s.stop - start <= RealTokenLimit;
 }
 
 // The common case inline, in the caller's registers: a token of at most 19 digits that the
-// block holds together with the blank after it. The end marker after the block's bytes stops
-// every scan, so none tests a bound. Measured on the example data, the scan in place reads a
+// block holds together with the blank after it. BlockStop after the block's bytes stops every
+// scan and is no blank, so none tests a bound. Measured, whole process: example 1,260
+// instructions a point against 1,267 with the end marker there, which took a test of the
+// place where the token stopped. Measured on the example data, the scan in place reads a
 // token in 200 instructions where collecting it first and parsing the copy took 280.
 CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
   if (file.Mode == FileMode::Input) {
@@ -85,13 +88,12 @@ CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
     // The end marker is a blank that is never stepped over; the scan below refuses it.
     while (static_cast<unsigned char>(*p) <= ' ' && *p != EndMarker) ++p;
     const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
-    const bool atEnd = s.stop == end;
-    if (!atEnd && EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
+    if (EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
       file.Position = static_cast<int32_t>(s.stop - buffer);
       return ConvertExact(s);
     }
     file.Position = static_cast<int32_t>(p - buffer);
-    return ReadRealAtBlockEnd(file, atEnd);
+    return ReadRealAtBlockEnd(file, s.stop == end);
   }
   return ReadRealFromNextBytes(file);
 }
@@ -104,13 +106,13 @@ CURVES_ALWAYS_INLINE inline const char* ReadStoredRealAt(TextFile& file, const c
   const char* const end = buffer + file.End;
   p = SkipBlanksInBlock(p);
   const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
-  const bool atEnd = s.stop == end;
-  if (!atEnd && EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
+  // The byte after the block's bytes is no blank: a token cut there takes the general steps.
+  if (EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
     out = NarrowToReal64(ConvertExact(s));
     return s.stop;
   }
   file.Position = static_cast<int32_t>(p - buffer);
-  out = NarrowToReal64(ReadRealAtBlockEnd(file, atEnd));
+  out = NarrowToReal64(ReadRealAtBlockEnd(file, s.stop == end));
   return buffer + file.Position;
 }
 
@@ -140,8 +142,8 @@ CURVES_ALWAYS_INLINE inline void ReadEntryLine(TextFile& file, double& x, double
   ReadLineFromNextBytes(file);
 }
 
-// A line end CR LF right where the reader stands is taken inline; the end marker after the
-// block's bytes makes a pair that reaches past them no match.
+// A line end CR LF right where the reader stands is taken inline; BlockStop after the block's
+// bytes makes a pair that reaches past them no match.
 inline void ReadLine(TextFile& file) {
   constexpr uint16_t CarriageReturnLineFeed = 13 | 10 << 8;  // the two bytes, lowest first
   const int32_t position = file.Position;
