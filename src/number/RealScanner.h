@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "number/PowerTables.h"
 #include "number/ScaleByPowerOfTen.h"
@@ -49,21 +50,58 @@ static_assert(std::endian::native == std::endian::little);
 inline constexpr uint64_t PowersOfTenBelow2To27[9] = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
 
-// The run of digits at p (before end) added to `whole` digit by digit, whole * 10 + d each
-// (modulo 2^64); returns the byte after the run. Where eight bytes are left, the first eight
-// at once: adding 0x46 to a byte sets its high bit from ':' (0x3A) up, subtracting 0x30 sets it
-// below '0', so the lowest byte with either high bit ends the run (a carry or borrow leaves
-// a byte only at one so marked, and runs upward); the n digits before it, moved to the top of
-// the word with zeros below (leading zeros), become their value in three multiplications:
-// pairs, then groups of four, then the eight. Digits after those eight, and a run near the
-// end, go byte by byte. For the fraction, which carries most digits: measured on the example
-// data, 37 instructions fewer a token than byte by byte (the integer part, mostly 1 to 3
-// digits, is cheaper byte by byte).
+// Up to K digits from p[I] on added to `whole` one by one, unrolled; returns the index of the
+// byte after them. The index, not a pointer, leaves one register to set at each exit.
+template <int I, int K>
+CURVES_ALWAYS_INLINE inline int TakeDigitsFrom(const char* p, uint64_t& whole) {
+  if constexpr (I == K) {
+    return K;
+  } else {
+    const uint32_t d = DigitValue(p[I]);
+    if (d > 9) return I;
+    whole = whole * 10 + d;
+    return TakeDigitsFrom<I + 1, K>(p, whole);
+  }
+}
+
+template <int K>
+CURVES_ALWAYS_INLINE inline const char* TakeDigits(const char* p, uint64_t& whole) {
+  return p + TakeDigitsFrom<0, K>(p, whole);
+}
+
+// Digits taken one by one after a word of eight before the next word.
+inline constexpr int DigitsAfterAWord = 5;
+
+// Where a scan's bytes end. Bounded: at `end`, which the scan never reads. Fenced: the byte at
+// `end` fits nowhere in a number (the reader puts a byte 255 there), so every loop
+// stops there by itself and needs no bounds test, and at least 8 bytes from any place up to
+// `end` may be read.
+enum class ScanBounds { Bounded, Fenced };
+
+template <ScanBounds Bounds>
+CURVES_ALWAYS_INLINE inline bool Within(const char* p, const char* end) {
+  if constexpr (Bounds == ScanBounds::Fenced) {
+    return true;
+  } else {
+    return p < end;
+  }
+}
+
+// The run of digits at p added to `whole` digit by digit, whole * 10 + d each (modulo 2^64);
+// returns the byte after the run. Where eight bytes may be read, eight at once: adding 0x46 to a
+// byte sets its high bit from ':' (0x3A) up, subtracting 0x30 sets it below '0', so the lowest
+// byte with either high bit ends the run (a carry or borrow leaves a byte only at one so marked,
+// and runs upward); the n digits before it, moved to the top of the word with zeros below
+// (leading zeros), become their value in three multiplications: pairs, then groups of four, then
+// the eight. Fenced, word after word to the end of the run; bounded, digits after the first
+// eight, and a run near the end, go byte by byte. For the fraction, which carries most digits:
+// measured on the example data, 37 instructions fewer a token than byte by byte.
+template <ScanBounds Bounds>
 CURVES_ALWAYS_INLINE inline const char* AddDigitRun(const char* p, const char* end,
-                                                      uint64_t& whole) {
+                                                    uint64_t& whole) {
   constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
   constexpr uint64_t Zeros = EachByte * '0';
-  if (end - p >= 8) {
+  while (Bounds == ScanBounds::Fenced || end - p >= 8) {
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
     const uint64_t marked = ((word + EachByte * 0x46) | (word - Zeros)) & (EachByte * 0x80);
@@ -77,25 +115,38 @@ CURVES_ALWAYS_INLINE inline const char* AddDigitRun(const char* p, const char* e
     whole = whole * PowersOfTenBelow2To27[n] + digits;
     p += n;
     if (n < 8) return p;
+    if constexpr (Bounds == ScanBounds::Bounded) {
+      break;
+    } else {
+      // After eight, the few digits that most runs still have one by one: measured, whole
+      // process, clustered (9 fraction digits) 1,293 instructions a point and long-lines (9
+      // and 10) 1,306, against 1,329 and 1,351 with a second word.
+      const char* const before = p;
+      p = TakeDigits<DigitsAfterAWord>(p, whole);
+      if (p - before < DigitsAfterAWord) return p;
+    }
   }
   for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
   return p;
 }
 
-// Scans from p (before end), stopping at the first byte that does not fit.
+inline constexpr int UnrolledIntegerDigits = 10;
+
+// Scans from p (up to end), stopping at the first byte that does not fit.
+template <ScanBounds Bounds = ScanBounds::Bounded>
 CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
   RealScan s;
   s.incomplete = false;
   s.negative = false;
   s.fractionDigits = 0;
   s.exponent = 0;
-  if (p < end && (*p == '+' || *p == '-')) {
+  if (Within<Bounds>(p, end) && (*p == '+' || *p == '-')) {
     s.negative = *p == '-';
     ++p;
   }
   // A token byte must follow a sign, and an empty token is none; for a token given whole a
   // byte below 33 would stop the scan below anyway, at the same place.
-  if (p == end || static_cast<unsigned char>(*p) <= ' ') {
+  if (!Within<Bounds>(p, end) || static_cast<unsigned char>(*p) <= ' ') {
     s.stop = p;
     s.incomplete = true;
     s.digits = p;
@@ -105,26 +156,59 @@ CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
   }
   s.digits = p;
   uint64_t whole = 0;
-  for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+  if constexpr (Bounds == ScanBounds::Fenced) {
+    // The integer digits one by one, unrolled, for up to ten, the fifth to eighth at once where
+    // all four are digits; a longer run goes on by words. Measured, whole process: example (1 to
+    // 3 integer digits) 1,298 instructions a point and wide-through-zero (7 to 9) 1,373 one by
+    // one, against 1,312 and 1,387 with a loop, 1,366 and 1,402 by words from the first digit;
+    // the four at once then took wide-through-zero from 1,341 to 1,337, the others unchanged
+    // (from the fourth digit on: 1,332, but example 1,277 against 1,270).
+    int n = TakeDigitsFrom<0, 4>(p, whole);
+    if (n == 4) {
+      // The next four at once where all are digits.
+      constexpr uint32_t EachByte = 0x0101'0101u;
+      uint32_t word;
+      std::memcpy(&word, p + 4, sizeof word);
+      if ((((word + EachByte * 0x46) | (word - EachByte * '0')) & (EachByte * 0x80)) == 0) {
+        uint32_t pairs = word - EachByte * '0';
+        pairs = pairs * 10 + (pairs >> 8);  // the two pairs in bytes 0 and 2
+        whole = whole * 10'000 + (pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF);
+        n = TakeDigitsFrom<8, UnrolledIntegerDigits>(p, whole);
+      } else {
+        n = TakeDigitsFrom<4, UnrolledIntegerDigits>(p, whole);
+      }
+    }
+    p += n;
+    if (n == UnrolledIntegerDigits) p = AddDigitRun<Bounds>(p, end, whole);
+  } else {
+    for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) whole = whole * 10 + d;
+  }
   s.integerDigits = static_cast<int32_t>(p - s.digits);
-  if (p < end && *p == '.') {
+  if (Within<Bounds>(p, end) && *p == '.') {
     const char* const fraction = ++p;
-    p = AddDigitRun(p, end, whole);
+    p = AddDigitRun<Bounds>(p, end, whole);
     s.fractionDigits = static_cast<int32_t>(p - fraction);
   }
   s.leading = whole;
-  if (p < end && (*p == 'E' || *p == 'e')) {
+  // Setting bit 5 maps "E" to "e" and no other byte there.
+  if (Within<Bounds>(p, end) && (*p | 0x20) == 'e') {
     ++p;
-    const bool negativeExponent = p < end && *p == '-';
-    if (p < end && (*p == '+' || *p == '-')) ++p;
-    if (p == end || DigitValue(*p) > 9) {
+    const bool negativeExponent = Within<Bounds>(p, end) && *p == '-';
+    if (Within<Bounds>(p, end) && (*p == '+' || *p == '-')) ++p;
+    if (!Within<Bounds>(p, end) || DigitValue(*p) > 9) {
       s.stop = p;
       s.incomplete = true;
       return s;
     }
-    int32_t x = 0;
+    // The first two digits stay far below the saturation. Measured, whole process: log-spaced
+    // (exponents "e+00") 1,262 instructions a point against 1,271 with the test at each digit.
+    auto x = static_cast<int32_t>(DigitValue(*p++));
+    if (uint32_t d; Within<Bounds>(p, end) && (d = DigitValue(*p)) <= 9) {
+      x = x * 10 + static_cast<int32_t>(d);
+      ++p;
+    }
     // Below 10^8 one more digit stays below 10^9; from there on it would reach 10^9 or more.
-    for (uint32_t d; p < end && (d = DigitValue(*p)) <= 9; ++p) {
+    for (uint32_t d; Within<Bounds>(p, end) && (d = DigitValue(*p)) <= 9; ++p) {
       x = x < ExponentSaturation / 10 ? x * 10 + static_cast<int32_t>(d) : ExponentSaturation;
     }
     s.exponent = negativeExponent ? -x : x;
@@ -154,8 +238,18 @@ CURVES_ALWAYS_INLINE inline Extended ScaleShort(Extended m, int32_t e) {
 
 // The exact conversion, for a scan of at most 19 mantissa digits: the integer converted once,
 // then scaled, then the sign (after the scale, so "-0" is a negative zero).
+// A token without an exponent and with fraction digits, the most common, divides once by an
+// exact power of ten, taken straight from the table of those up to 10^22: the quotient the
+// scale step gives. Measured, whole process: example 1,274 instructions a point against 1,290
+// through the general short scale (wide-through-zero 1,342 against 1,358).
 CURVES_ALWAYS_INLINE inline Extended ConvertExact(const RealScan& s) {
-  const Extended m = ScaleShort(WidenedInteger(s.leading), s.exponent - s.fractionDigits);
+  const int32_t e = s.exponent - s.fractionDigits;
+  // 1 <= -e <= 22, in one comparison.
+  constexpr uint32_t LargestExactPower =
+      static_cast<uint32_t>(std::size(powers::ExactPowersAsReal64)) - 1;
+  const Extended m = static_cast<uint32_t>(-e - 1) < LargestExactPower
+                         ? WidenedInteger(s.leading) / Extended(powers::ExactPowersAsReal64[-e])
+                         : ScaleShort(WidenedInteger(s.leading), e);
   return s.negative ? -m : m;
 }
 

@@ -33,9 +33,7 @@ void ReadInputFiles(TextFile& file, RunData& store) {
   for (int32_t i = 1; i <= count; ++i) {
     // Each real is stored as soon as it is read: a value too large for 64 bits raises
     // EOverflow before the next token is read.
-    store.SampleX[i] = NarrowToReal64(ReadReal(file));
-    store.SampleY[i] = NarrowToReal64(ReadReal(file));
-    ReadLine(file);
+    ReadEntryLine(file, store.SampleX[i], store.SampleY[i]);
     CheckIoPending();
   }
   CloseFile(file);
@@ -45,9 +43,7 @@ void ReadInputFiles(TextFile& file, RunData& store) {
   OpenForReading(file);
   CheckIo();
   for (int32_t j = 1; j <= GridSize; ++j) {
-    store.Grid.GridX[j] = NarrowToReal64(ReadReal(file));
-    store.Grid.GridY[j] = NarrowToReal64(ReadReal(file));
-    ReadLine(file);
+    ReadEntryLine(file, store.Grid.GridX[j], store.Grid.GridY[j]);
     CheckIoPending();
   }
   CloseFile(file);

@@ -1,20 +1,38 @@
 #include "text/TextFile.h"
 
+#include <cstring>
+
 #include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 
 namespace curves {
 
 int32_t RefillBuffer(TextFile& file) {
+  // The carried bytes keep their offsets in the file: ReadOffset is BufferStart + Position.
+  // The 64 bytes before the block's end move whole, a copy of fixed size; they always lie in
+  // Bytes, and the carried ones are the last of them.
+  const int32_t carried = file.End - file.Position;
+  unsigned char* const block = file.Buffer();
+  // Through a copy in registers: the two places overlap while the block holds fewer than 128.
+  unsigned char moved[TextFile::CarryCapacity];
+  std::memcpy(moved, block + file.End - TextFile::CarryCapacity, sizeof moved);
+  std::memcpy(block - TextFile::CarryCapacity, moved, sizeof moved);
   file.BufferStart += file.End;
-  file.Position = 0;
+  file.Position = -carried;
   file.End = 0;
   int32_t got = 0;
-  if (int32_t code = FileLayer(file).Read(file.Handle, file.Buffer(), TextFile::BufferCapacity, &got);
-      code != 0) {
-    return code == platform::ErrorBrokenPipe ? 0 : code;
+  const int32_t code = FileLayer(file).Read(file.Handle, block, TextFile::BufferCapacity, &got);
+  if (code != 0 && code != platform::ErrorBrokenPipe) {
+    block[0] = BlockStop;
+    return code;
+  }
+  if (code != 0 || got == 0) {
+    // The end of the file stays in the block, so every later read meets it again.
+    block[0] = EndMarker;
+    got = 1;
   }
   file.End = got;
+  block[got] = BlockStop;
   return 0;
 }
 
@@ -54,6 +72,7 @@ void OpenForReading(TextFile& file) {
   file.Position = 0;
   file.End = 0;
   file.BufferStart = 0;
+  file.Buffer()[0] = BlockStop;
   platform::Handle handle = platform::NoHandle;
   if (int32_t code = FileLayer(file).OpenToRead(file.Name, &handle); code != 0) {
     file.Mode = FileMode::Closed;

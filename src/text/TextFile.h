@@ -27,9 +27,13 @@ struct TextFile {
 
   FileMode Mode;
   platform::Handle Handle;
-  int32_t Position;     // reading: next byte to deliver; writing: bytes waiting
-  int32_t End;          // reading: valid bytes in the buffer
-  int64_t BufferStart;  // reading: offset in the file of Buffer[0]
+  // Reading: the next byte to deliver, below 0 while it lies in the carry; writing: the bytes
+  // waiting.
+  int32_t Position;
+  // Reading: valid bytes in the block. The byte after them, Buffer()[End], is always BlockStop
+  // while the file is open for reading, so that a scan stops there without a bounds test.
+  int32_t End;
+  int64_t BufferStart;  // reading: offset in the file of Buffer()[0]
   bool HandEachLine;    // writing to a character device: each line goes out at its end
   bool OwnsHandle;      // closing releases the handle; standard output's is never released
   // The file layer this file works on; null for the native one. A test puts its double here.
@@ -44,6 +48,12 @@ struct TextFile {
 
 // The byte that ends the data; never consumed.
 inline constexpr unsigned char EndMarker = 26;
+
+// Reading: the byte put after the block's bytes. A token byte that fits nowhere in a number, so
+// that a scan for a number stops there, and one that ended there is never taken as complete: a
+// token that reaches it is cut by the block's end (its place tells it from the same byte in
+// the data).
+inline constexpr unsigned char BlockStop = 0xFF;
 
 // The file layer of `file`.
 inline const platform::FileCalls& FileLayer(const TextFile& file) {
@@ -62,8 +72,10 @@ void BindFileName(TextFile& file, const char* path);
 // On failure stores the platform's code and leaves the file closed.
 void OpenForReading(TextFile& file);
 
-// Reading: refills the buffer with up to 128 bytes (End 0 at the end of the file). Gives 0
-// or the platform's code; a broken pipe is the end of the data, not a failure.
+// Reading: carries the unread bytes (at most CarryCapacity of them) to just before the block,
+// where Position then points, and refills the block with one read of up to 128 bytes. At the
+// end of the file the block holds the end marker alone. Gives 0 or the platform's code (the
+// block then stays empty); a broken pipe is the end of the data, not a failure.
 int32_t RefillBuffer(TextFile& file);
 
 // Writing: hands the waiting bytes to the platform in one call. The position is reset before

@@ -83,11 +83,6 @@ unsigned char NextByte(TextFile& file) {
       LastIoCode = code;
       return EndMarker;
     }
-    if (file.End == 0) {
-      // The end of the file stays in the buffer, so every later call meets it again.
-      file.Buffer()[0] = EndMarker;
-      file.End = 1;
-    }
   }
   unsigned char b = file.Buffer()[file.Position];
   if (b != EndMarker) ++file.Position;
@@ -161,52 +156,48 @@ Extended ReadRealFromNextBytes(TextFile& file) {
   return ConvertCollected(file, run, token);
 }
 
-Extended ReadRealAcrossRefill(TextFile& file) {
-  // Bytes carried over from each side of the refill, in copies of a fixed size.
-  constexpr int32_t Window = RealTokenLimit;
-  if (file.Position == file.End) {
-    // The blanks ran to the end of the block: the token, if any, begins in a later one.
-    if (SkipBlanks(file)) {
-      StoreTokenFailure(file, TokenRun::EndOfData);
+Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
+  bool readFailed = false;
+  for (;;) {
+    if (atEnd) {
+      // Every byte up to the end of the block fits the grammar: the part is carried before the
+      // next block, so that the token lies in one piece. Beyond the limit it is one invalid
+      // token.
+      if (file.End - file.Position > RealTokenLimit) return ReadRealFromNextBytes(file);
+      if (int32_t code = RefillBuffer(file); code != 0) {
+        LastIoCode = code;
+        readFailed = true;
+      }
+    }
+    atEnd = true;
+    const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
+    const char* const end = buffer + file.End;
+    const char* p = buffer + file.Position;
+    while (static_cast<unsigned char>(*p) <= LastBlank && *p != EndMarker) ++p;
+    file.Position = static_cast<int32_t>(p - buffer);
+    if (p == end && readFailed) return Extended(0);  // the failure's code stands
+    if (p != end && *p == EndMarker) {
+      LastIoCode = IoCode::ReadPastEnd;
       return Extended(0);
     }
-    const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
-    const char* const start = buffer + file.Position;
-    const char* const end = buffer + file.End;
-    const RealScan s = ScanReal(start, end);
-    if (EndsAtBlank(s, start, end)) {
-      file.Position = static_cast<int32_t>(s.stop - buffer);
-      return ConvertScan(s);
+    const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
+    if (s.stop != end) {
+      if (EndsAtBlank(s, p)) {
+        file.Position = static_cast<int32_t>(s.stop - buffer);
+        return ConvertScan(s);
+      }
+      return ReadRealFromNextBytes(file);  // an invalid token, or one beyond the limit
     }
-    if (s.stop != end) return ReadRealFromNextBytes(file);
-  }
-  const int32_t part = file.End - file.Position;
-  if (part > RealTokenLimit || file.End < Window) return ReadRealFromNextBytes(file);
-  // [0, Window): the last bytes of the used block, the token's first part at their end; then
-  // the first bytes of the next block, so that the token lies in one piece.
-  char carry[2 * Window + 1];
-  std::memcpy(carry, file.Buffer() + file.End - Window, Window);
-  const char* const start = carry + Window - part;
-  file.Position = file.End;
-  const unsigned char b = NextByte(file);  // the refill
-  if (b != EndMarker) {
-    StepBack(file);
-    std::memcpy(carry + Window, file.Buffer(), Window + 1);
-    const char* const end = carry + Window + (file.End < Window + 1 ? file.End : Window + 1);
-    const RealScan s = ScanReal(start, end);
-    if (EndsAtBlank(s, start, end)) {
-      file.Position = static_cast<int32_t>(s.stop - (carry + Window));
+    if (readFailed) {
+      // The read after the token's first part failed: that part is the token.
+      file.Position = file.End;
+      if (s.incomplete) {
+        LastIoCode = IoCode::InvalidNumber;
+        return Extended(0);
+      }
       return ConvertScan(s);
     }
   }
-  // By the general steps: the first part, then the rest of the run. When the data ended (or
-  // the read failed) right after the first part, that part is the token.
-  RealToken token;
-  std::memcpy(token.bytes, start, static_cast<std::size_t>(part));
-  token.length = part;
-  const TokenRun run = b == EndMarker ? TokenRun::Collected
-                                      : CollectRun(file, token.bytes, RealTokenLimit, token.length);
-  return ConvertCollected(file, run, token);
 }
 
 void ReadLineFromNextBytes(TextFile& file) {

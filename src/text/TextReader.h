@@ -10,6 +10,7 @@
 #include "number/RealScanner.h"
 #include "runtime/Compiler.h"
 #include "runtime/Extended.h"
+#include "runtime/NumericEnvironment.h"
 #include "text/TextFile.h"
 
 namespace curves {
@@ -38,54 +39,115 @@ inline Extended ReadReal(TextFile& file);
 inline void ReadLine(TextFile& file);
 
 // The general steps of ReadReal and ReadLine, byte by byte through NextByte: for what the
-// buffer does not hold whole (a token or line end across a refill, the end of the data, a
-// file not open) and for what is no common token.
+// buffer does not hold whole (the end of the data, a file not open) and for what is no common
+// token.
 CURVES_NOINLINE Extended ReadRealFromNextBytes(TextFile& file);
-// A token that the buffer does not hold to its end, the blanks before it skipped: none of it
-// (the blanks ran to the end), or a first part whose every byte fits the grammar. The part is
-// carried over in one copy and joined with the start of the next block. Measured on the
-// example data: 320 instructions a token across a refill (the refill itself about 90),
-// against 440 through the general collector.
-CURVES_NOINLINE Extended ReadRealAcrossRefill(TextFile& file);
+// A token that is no common one, or (`atEnd`) whose every byte up to the end of the block fits
+// the grammar, the reader at its first byte (or at blanks that ran to the end of the block).
+// Such a first part is carried before the block and the block refilled, as often as the
+// platform's reads come short, so that the token is scanned in one piece: the bytes of a
+// token never straddle a refill. With a stop byte after the block's bytes in place of the
+// bounds tests, measured on the example data: 1,329 instructions a point for the whole run
+// against 1,372 with a bounded scan and the token's two parts joined in a copy (wide-through-
+// zero 1,405 against 1,449).
+CURVES_NOINLINE Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd);
 CURVES_NOINLINE void ReadLineFromNextBytes(TextFile& file);
 
-// A scan from `start` took a whole token: it stopped at a blank (or the end marker) before
-// `end`, within the length limit, where the token may end.
-CURVES_ALWAYS_INLINE inline bool EndsAtBlank(const RealScan& s, const char* start,
-                                               const char* end) {
-  return s.stop < end && static_cast<unsigned char>(*s.stop) <= ' ' && !s.incomplete &&
+// The blanks from p on, up to a token byte (BlockStop after the block's bytes is one) or the
+// end marker. A token byte, as after a line end, costs one test: measured, whole process,
+// example 1,267 instructions a point against 1,274 with both tests in the loop's condition.
+CURVES_ALWAYS_INLINE inline const char* SkipBlanksInBlock(const char* p) {
+  for (;; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b > ' ') [[likely]]
+      break;
+    if (b == EndMarker) break;
+  }
+  return p;
+}
+
+// A fenced scan from `start` took a whole token: it stopped at a blank (or the end marker),
+// within the length limit, where the token may end. Never at the end of the block's bytes,
+// where BlockStop stands.
+CURVES_ALWAYS_INLINE inline bool EndsAtBlank(const RealScan& s, const char* start) {
+  return static_cast<unsigned char>(*s.stop) <= ' ' && !s.incomplete &&
          s.stop - start <= RealTokenLimit;
 }
 
 // The common case inline, in the caller's registers: a token of at most 19 digits that the
-// buffer holds together with the blank after it, and a line end CR LF right where the reader
-// stands. Specialised for the entry lines: measured on the example data, the scan in place
-// reads a token in 200 instructions where collecting it first and parsing the copy took 280,
-// and inline the input step takes 4.88 million instructions against 5.07 million with these
-// two called.
+// block holds together with the blank after it. BlockStop after the block's bytes stops every
+// scan and is no blank, so none tests a bound. Measured, whole process: example 1,260
+// instructions a point against 1,267 with the end marker there, which took a test of the
+// place where the token stopped. Measured on the example data, the scan in place reads a
+// token in 200 instructions where collecting it first and parsing the copy took 280.
 CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
   if (file.Mode == FileMode::Input) {
     const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
     const char* const end = buffer + file.End;
     const char* p = buffer + file.Position;
     // The end marker is a blank that is never stepped over; the scan below refuses it.
-    while (p < end && static_cast<unsigned char>(*p) <= ' ' && *p != EndMarker) ++p;
-    const RealScan s = ScanReal(p, end);
-    if (EndsAtBlank(s, p, end) && MantissaDigits(s) <= MaxExactDigits) {
+    while (static_cast<unsigned char>(*p) <= ' ' && *p != EndMarker) ++p;
+    const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
+    if (EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
       file.Position = static_cast<int32_t>(s.stop - buffer);
       return ConvertExact(s);
     }
-    // The general steps start after the blanks.
     file.Position = static_cast<int32_t>(p - buffer);
-    if (s.stop == end) return ReadRealAcrossRefill(file);
+    return ReadRealAtBlockEnd(file, s.stop == end);
   }
   return ReadRealFromNextBytes(file);
 }
 
+// One real of an entry line, from `p` in the block (Buffer() as `buffer`), narrowed into `out`
+// as soon as it is read (a value too large raises EOverflow before the next token is read).
+// Gives where the reader then stands; the position is stored only for the general steps.
+CURVES_ALWAYS_INLINE inline const char* ReadStoredRealAt(TextFile& file, const char* buffer,
+                                                         const char* p, double& out) {
+  const char* const end = buffer + file.End;
+  p = SkipBlanksInBlock(p);
+  const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
+  // The byte after the block's bytes is no blank: a token cut there takes the general steps.
+  if (EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
+    out = NarrowToReal64(ConvertExact(s));
+    return s.stop;
+  }
+  file.Position = static_cast<int32_t>(p - buffer);
+  out = NarrowToReal64(ReadRealAtBlockEnd(file, s.stop == end));
+  return buffer + file.Position;
+}
+
+// An entry line: x and y, each narrowed and stored as soon as it is read, then the rest of the
+// line discarded; the same steps as ReadReal, ReadReal and ReadLine, with the reader's place
+// kept in a register from the first blank to the line end. Measured on the example data: 1,312
+// instructions a point for the whole run against 1,329 with the three calls.
+CURVES_ALWAYS_INLINE inline void ReadEntryLine(TextFile& file, double& x, double& y) {
+  if (file.Mode != FileMode::Input) [[unlikely]] {
+    x = NarrowToReal64(ReadRealFromNextBytes(file));
+    y = NarrowToReal64(ReadRealFromNextBytes(file));
+    ReadLineFromNextBytes(file);
+    return;
+  }
+  constexpr uint16_t CarriageReturnLineFeed = 13 | 10 << 8;  // the two bytes, lowest first
+  const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
+  const char* p = buffer + file.Position;
+  p = ReadStoredRealAt(file, buffer, p, x);
+  p = ReadStoredRealAt(file, buffer, p, y);
+  uint16_t pair;
+  std::memcpy(&pair, p, sizeof pair);
+  if (pair == CarriageReturnLineFeed) {
+    file.Position = static_cast<int32_t>(p + 2 - buffer);
+    return;
+  }
+  file.Position = static_cast<int32_t>(p - buffer);
+  ReadLineFromNextBytes(file);
+}
+
+// A line end CR LF right where the reader stands is taken inline; BlockStop after the block's
+// bytes makes a pair that reaches past them no match.
 inline void ReadLine(TextFile& file) {
   constexpr uint16_t CarriageReturnLineFeed = 13 | 10 << 8;  // the two bytes, lowest first
   const int32_t position = file.Position;
-  if (file.Mode == FileMode::Input && position + 1 < file.End) {
+  if (file.Mode == FileMode::Input) {
     uint16_t pair;
     std::memcpy(&pair, file.Buffer() + position, sizeof pair);
     if (pair == CarriageReturnLineFeed) {

@@ -85,6 +85,26 @@ TEST(ParseRealExactPathTest, TheIntegerLimitAndItsNeighbours) {
   EXPECT_GT(compare.checked(), 5000);
 }
 
+// Around the largest power of ten that a 64-bit real holds exactly (10^22), where a single
+// division by a table entry gives way to the scale step: every scale from -25 to 2, made of
+// fraction digits and an exponent in several ways.
+TEST(ParseRealExactPathTest, ScalesAroundTheLargestExactPower) {
+  Comparison compare;
+  for (int scale = -25; scale <= 2; ++scale) {
+    for (const std::string digits : {"0", "7", "123456789", "9999999999999999999"}) {
+      for (std::size_t fraction = 0; fraction <= digits.size(); fraction += 3) {
+        const std::string mantissa = digits.substr(0, digits.size() - fraction) + "." +
+                                     digits.substr(digits.size() - fraction);
+        const int exponent = scale + static_cast<int>(fraction);
+        compare.Check(mantissa + "e" + std::to_string(exponent));
+        compare.Check("-" + mantissa + "E" + std::to_string(exponent));
+        if (exponent == 0) compare.Check(mantissa);
+      }
+    }
+  }
+  EXPECT_GT(compare.checked(), 500);
+}
+
 #if CURVES_LONG_TESTS
 constexpr int RandomCount = 10'000'000;
 #else

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "number/ParseNumber.h"
 #include "runtime/IoCheck.h"
@@ -200,6 +203,8 @@ TEST_F(TextReaderTest, TokensReadTheSameAtEveryOffsetOfTheBlock) {
       {"-", "5e"},
       {seventy, "-1e-5"},
       {"123456789.123456789", "1e-9999999999"},
+      {"19546306.988317", "-2093376.785765"},
+      {"12345", "1234567.5e1"},
   };
   std::string body;
   for (const auto& line : lines) body += line[0] + "  " + line[1] + "\r\n";
@@ -265,6 +270,117 @@ TEST_F(TextReaderTest, TokenCutByTheEndOfTheBlock) {
   Open("0123456789 " + std::string(115, ' ') + "1." + "5");
   EXPECT_EQ(NarrowToReal64(ReadReal(file)), 123456789.0);
   EXPECT_EQ(NarrowToReal64(ReadReal(file)), 1.5);
+  EXPECT_EQ(LastIoCode, 0);
+}
+
+// A token cut by the end of the block after any of its bytes is carried before the next block
+// and read in one piece: 64 bytes are a token, 65 one invalid token read to its end. The
+// offset stays the file's, and the number after the token still reads as 7.
+TEST_F(TextReaderTest, TokenCutByTheBlockEndAfterAnyOfItsBytes) {
+  testing::MismatchLog log;
+  for (int32_t chunk : {0, 1}) {
+    fake.readChunk = chunk;
+    for (const std::size_t length : {std::size_t{64}, std::size_t{65}}) {
+      const std::string token = "-0." + std::string(length - 4, '0') + "5";
+      const RealParse parsed = ParseReal(token.data(), static_cast<int32_t>(token.size()));
+      ASSERT_EQ(parsed.errorPosition, 0);
+      const bool valid = length <= 64;
+      for (std::size_t cut = 1; cut <= length && !log.Full(); ++cut) {
+        LastIoCode = 0;
+        const std::size_t start = TextFile::BufferCapacity - cut;
+        Open(std::string(start, ' ') + token + " 7\r\n");
+        const Extended read = ReadReal(file);
+        const int32_t code = LastIoCode;
+        const int64_t offset = ReadOffset(file);
+        LastIoCode = 0;
+        const Extended next = ReadReal(file);
+        log.Check(
+            read.SameBits(valid ? parsed.value : Extended(0)) && code == (valid ? 0 : 106) &&
+                offset == static_cast<int64_t>(start + length) && next == 7 && LastIoCode == 0,
+            [&] {
+              return "chunk " + std::to_string(chunk) + ", length " + std::to_string(length) +
+                     ", cut after " + std::to_string(cut) + ": code " + std::to_string(code) +
+                     ", offset " + std::to_string(offset) + ", value " +
+                     ::testing::PrintToString(read) + ", then " + ::testing::PrintToString(next);
+            });
+        CloseFile(file);
+      }
+    }
+  }
+}
+
+// An entry line read in one pass gives what ReadReal, ReadReal and ReadLine give: the same
+// bits, the same code and the same place after the line, wherever the block and short reads
+// cut it.
+TEST_F(TextReaderTest, EntryLineReadsAsItsThreeSteps) {
+  const std::string body = std::string("623.8982  1.021011E-01\r\n") + "-0 +7\r" + "1,5 2\r\n" +
+                           "12345678901234567890123 .5e-3\n" + "9. 19546306.988317\r\n" +
+                           "\t4.91E-06 989.383578 3\r\n" + "1e5 -\r\n" + std::string(70, '7') +
+                           " 1\r\n" + "5\r\n\r\n" + "8 9";
+  constexpr int Lines = 11;  // the last reads the end of the data
+  struct Line {
+    double x, y;
+    int32_t code;
+    int64_t offset;
+  };
+  auto readLines = [&](bool inOnePass) {
+    std::vector<Line> lines;
+    for (int k = 0; k < Lines; ++k) {
+      LastIoCode = 0;
+      Line line{};
+      if (inOnePass) {
+        ReadEntryLine(file, line.x, line.y);
+      } else {
+        line.x = NarrowToReal64(ReadReal(file));
+        line.y = NarrowToReal64(ReadReal(file));
+        ReadLine(file);
+      }
+      line.code = LastIoCode;
+      line.offset = ReadOffset(file);
+      lines.push_back(line);
+    }
+    return lines;
+  };
+  testing::MismatchLog log;
+  for (int32_t chunk : {0, 1, 7, 100}) {
+    fake.readChunk = chunk;
+    for (int shift = 0; shift < TextFile::BufferCapacity && !log.Full(); ++shift) {
+      const std::string contents = std::string(static_cast<std::size_t>(shift), ' ') + body;
+      LastIoCode = 0;
+      Open(contents);
+      const std::vector<Line> steps = readLines(false);
+      CloseFile(file);
+      LastIoCode = 0;
+      Open(contents);
+      const std::vector<Line> pass = readLines(true);
+      CloseFile(file);
+      for (int k = 0; k < Lines; ++k) {
+        const Line& a = steps[static_cast<std::size_t>(k)];
+        const Line& b = pass[static_cast<std::size_t>(k)];
+        log.Check(std::bit_cast<uint64_t>(a.x) == std::bit_cast<uint64_t>(b.x) &&
+                      std::bit_cast<uint64_t>(a.y) == std::bit_cast<uint64_t>(b.y) &&
+                      a.code == b.code && a.offset == b.offset,
+                  [&] {
+                    return "chunk " + std::to_string(chunk) + ", shift " + std::to_string(shift) +
+                           ", line " + std::to_string(k + 1) + ": (" + std::to_string(b.x) + ", " +
+                           std::to_string(b.y) + ") code " + std::to_string(b.code) + " at " +
+                           std::to_string(b.offset) + " against (" + std::to_string(a.x) + ", " +
+                           std::to_string(a.y) + ") code " + std::to_string(a.code) + " at " +
+                           std::to_string(a.offset);
+                  });
+      }
+    }
+  }
+  // And what it reads is right, not only the same: the fifth line at no shift.
+  fake.readChunk = 0;
+  LastIoCode = 0;
+  Open(body);
+  for (int k = 0; k < 4; ++k) ReadLine(file);
+  double x = 0, y = 0;
+  LastIoCode = 0;
+  ReadEntryLine(file, x, y);
+  EXPECT_EQ(x, 9.0);
+  EXPECT_EQ(y, 19546306.988317);
   EXPECT_EQ(LastIoCode, 0);
 }
 
