@@ -27,12 +27,7 @@ class Comparison {
     char reference[RealFormWidth];
     FormatReal(value, fast);
     testing::FormatRealReference(value, reference);
-    const std::string actual(fast, RealFormWidth);
-    const std::string expected(reference, RealFormWidth);
-    log_.Check(actual == expected, [&] {
-      return ::testing::PrintToString(value) + "\n  written   " + actual + "\n  reference " +
-             expected;
-    });
+    Compare(fast, reference, [&] { return ::testing::PrintToString(value); });
   }
   // A 64-bit real: FormatReal of its widened value and FormatReal64 of the real itself.
   void Check(double value) {
@@ -41,12 +36,8 @@ class Comparison {
     char reference[RealFormWidth];
     FormatReal64(value, fast);
     testing::FormatRealReference(value, reference);
-    const std::string actual(fast, RealFormWidth);
-    const std::string expected(reference, RealFormWidth);
-    log_.Check(actual == expected, [&] {
-      return ::testing::PrintToString(value) + " as a 64-bit real\n  written   " + actual +
-             "\n  reference " + expected;
-    });
+    Compare(fast, reference,
+            [&] { return ::testing::PrintToString(value) + " as a 64-bit real"; });
   }
   // The values next to `centre` in the extended format, `reach` steps of the significand to
   // either side, within the binade of `centre` (the digit work sees them at k = 0 when the
@@ -62,6 +53,14 @@ class Comparison {
   int checked() const { return log_.Compared(); }
 
  private:
+  template <class Describe>
+  void Compare(const char* fast, const char* reference, const Describe& describe) {
+    const std::string actual(fast, RealFormWidth);
+    const std::string expected(reference, RealFormWidth);
+    log_.Check(actual == expected, [&] {
+      return describe() + "\n  written   " + actual + "\n  reference " + expected;
+    });
+  }
   testing::MismatchLog log_;
 };
 
