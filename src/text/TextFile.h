@@ -36,7 +36,8 @@ struct TextFile {
   int64_t BufferStart;  // reading: offset in the file of Buffer()[0]
   bool HandEachLine;    // writing to a character device: each line goes out at its end
   bool OwnsHandle;      // closing releases the handle; standard output's is never released
-  // The file layer this file works on; null for the native one. A test puts its double here.
+  // The file layer this file works on; null for the native one, which creating a file for
+  // writing then names here, so that no hand-over asks again. A test puts its double here.
   const platform::FileCalls* Calls;
   char Name[NameCapacity + 1];  // empty: standard input (reading) or output (writing)
   unsigned char Bytes[CarryCapacity + BufferCapacity + SpillCapacity];
