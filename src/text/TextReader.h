@@ -80,40 +80,34 @@ CURVES_ALWAYS_INLINE inline bool EndsAtBlank(const RealScan& s, const char* star
 // instructions a point against 1,267 with the end marker there, which took a test of the
 // place where the token stopped. Measured on the example data, the scan in place reads a
 // token in 200 instructions where collecting it first and parsing the copy took 280.
-CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
-  if (file.Mode == FileMode::Input) {
-    const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
-    const char* const end = buffer + file.End;
-    const char* p = buffer + file.Position;
-    // The end marker is a blank that is never stepped over; the scan below refuses it.
-    while (static_cast<unsigned char>(*p) <= ' ' && *p != EndMarker) ++p;
-    const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
-    if (EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
-      file.Position = static_cast<int32_t>(s.stop - buffer);
-      return ConvertExact(s);
-    }
-    file.Position = static_cast<int32_t>(p - buffer);
-    return ReadRealAtBlockEnd(file, s.stop == end);
-  }
-  return ReadRealFromNextBytes(file);
-}
-
-// One real of an entry line, from `p` in the block (Buffer() as `buffer`), narrowed into `out`
-// as soon as it is read (a value too large raises EOverflow before the next token is read).
-// Gives where the reader then stands; the position is stored only for the general steps.
-CURVES_ALWAYS_INLINE inline const char* ReadStoredRealAt(TextFile& file, const char* buffer,
-                                                         const char* p, double& out) {
+// ReadRealAt reads the real at `p` in the block (Buffer() as `buffer`), its blanks first;
+// anything but the common token takes the general steps, which store the reader's place.
+// `p` then stands after the token.
+CURVES_ALWAYS_INLINE inline Extended ReadRealAt(TextFile& file, const char* buffer,
+                                                const char*& p) {
   const char* const end = buffer + file.End;
   p = SkipBlanksInBlock(p);
   const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
   // The byte after the block's bytes is no blank: a token cut there takes the general steps.
   if (EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
-    out = NarrowToReal64(ConvertExact(s));
-    return s.stop;
+    p = s.stop;
+    return ConvertExact(s);
   }
   file.Position = static_cast<int32_t>(p - buffer);
-  out = NarrowToReal64(ReadRealAtBlockEnd(file, s.stop == end));
-  return buffer + file.Position;
+  const Extended value = ReadRealAtBlockEnd(file, s.stop == end);
+  p = buffer + file.Position;
+  return value;
+}
+
+CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
+  if (file.Mode == FileMode::Input) {
+    const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
+    const char* p = buffer + file.Position;
+    const Extended value = ReadRealAt(file, buffer, p);
+    file.Position = static_cast<int32_t>(p - buffer);
+    return value;
+  }
+  return ReadRealFromNextBytes(file);
 }
 
 // An entry line: x and y, each narrowed and stored as soon as it is read, then the rest of the
@@ -130,8 +124,10 @@ CURVES_ALWAYS_INLINE inline void ReadEntryLine(TextFile& file, double& x, double
   constexpr uint16_t CarriageReturnLineFeed = 13 | 10 << 8;  // the two bytes, lowest first
   const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
   const char* p = buffer + file.Position;
-  p = ReadStoredRealAt(file, buffer, p, x);
-  p = ReadStoredRealAt(file, buffer, p, y);
+  // Each stored as soon as it is read: a value too large raises EOverflow before the next
+  // token is read.
+  x = NarrowToReal64(ReadRealAt(file, buffer, p));
+  y = NarrowToReal64(ReadRealAt(file, buffer, p));
   uint16_t pair;
   std::memcpy(&pair, p, sizeof pair);
   if (pair == CarriageReturnLineFeed) {
