@@ -59,6 +59,10 @@ constexpr GridIndexEntry EntrySlotMask = 0xFFFF;
 constexpr GridIndexEntry EntryBisect = 0xFFFF;
 static_assert(GridIndexNodes < EntryBisect);
 
+// The high half of the entry of a bucket that holds distinct[first..end - 1] (two values or
+// more): a node of its own at `depth`, while depth and room last, else EntryBisect.
+GridIndexEntry BelowBucket(RunningMaximum& out, int32_t first, int32_t end, int32_t depth);
+
 // A node over distinct[first..end - 1] (two values or more) with `buckets`
 // buckets, and below it a node for every bucket that holds two values or more, while depth
 // and room last. The shift is the smallest that leaves the keys' span in fewer than `buckets`
@@ -91,15 +95,18 @@ int32_t BuildNode(RunningMaximum& out, int32_t first, int32_t end, int32_t bucke
     const auto stop = static_cast<int32_t>(entry[b + 1] & EntrySlotMask);
     const int32_t count = stop - start;
     if (count < 2) continue;
-    GridIndexEntry below = EntryBisect;
-    const int32_t childBuckets = ChildBuckets(count);
-    if (depth + 1 < GridIndexDepth && out.nodeCount < GridIndexNodes &&
-        out.entryCount + childBuckets + 1 <= GridIndexEntries) {
-      below = static_cast<GridIndexEntry>(BuildNode(out, start, stop, childBuckets, depth + 1));
-    }
-    entry[b] |= below << EntryNodeShift;
+    entry[b] |= BelowBucket(out, start, stop, depth + 1) << EntryNodeShift;
   }
   return id;
+}
+
+GridIndexEntry BelowBucket(RunningMaximum& out, int32_t first, int32_t end, int32_t depth) {
+  const int32_t buckets = ChildBuckets(end - first);
+  if (depth < GridIndexDepth && out.nodeCount < GridIndexNodes &&
+      out.entryCount + buckets + 1 <= GridIndexEntries) {
+    return static_cast<GridIndexEntry>(BuildNode(out, first, end, buckets, depth));
+  }
+  return EntryBisect;
 }
 
 struct NoCount {
@@ -188,13 +195,7 @@ void BuildBinade(RunningMaximum& out, uint64_t binade, int32_t first, int32_t en
         slot < end ? BinadeBucket(OrderKey(out.distinct[slot]), shift) : buckets;
     if (bucket != runBucket) {
       if (slot - runFirst >= 2) {
-        GridIndexEntry node = EntryBisect;
-        const int32_t childBuckets = ChildBuckets(slot - runFirst);
-        if (out.nodeCount < GridIndexNodes &&
-            out.entryCount + childBuckets + 1 <= GridIndexEntries) {
-          node = static_cast<GridIndexEntry>(BuildNode(out, runFirst, slot, childBuckets, 1));
-        }
-        entry[runBucket] |= node << EntryNodeShift;
+        entry[runBucket] |= BelowBucket(out, runFirst, slot, 1) << EntryNodeShift;
       }
       runFirst = slot;
       runBucket = bucket;
