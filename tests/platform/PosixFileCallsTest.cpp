@@ -38,6 +38,21 @@ using testing::TempDirectory;
 using testing::Write;
 using testing::WriteBytes;
 
+// Runs `body` in a child process, which ends with the status it gives, so that the test
+// program's own standard descriptors stay as they are. The child's exit status, or -1 when it
+// could not start or did not exit.
+template <class Body>
+int ExitStatusInChild(const Body& body) {
+  std::cout.flush();
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 int OpenDescriptorCount() {
   DIR* dir = opendir("/proc/self/fd");
   if (dir == nullptr) return -1;
@@ -308,50 +323,33 @@ TEST(PosixFileCalls, StandardOutputThatIsClosedFails) {
 TEST(PosixFileCalls, PrepareProcessFillsClosedStandardDescriptorsWithTheNullDevice) {
   struct stat null {};
   ASSERT_EQ(stat("/dev/null", &null), 0);
-  std::cout.flush();
-  std::fflush(stdout);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = ExitStatusInChild([&] {
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
     Native().PrepareProcess();
-    bool filled = false, apart = false;
-    {
-      TempDirectory dir;
-      testing::Opened created = CreateToWrite(dir / "result.txt");
-      struct stat in {}, out {};
-      filled = fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
-               in.st_rdev == null.st_rdev && out.st_rdev == null.st_rdev;
-      apart = created.code == 0 && created.handle > STDERR_FILENO;
-      if (created.code == 0) Native().Close(created.handle);
-    }
-    _exit(filled && apart ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "a closed standard descriptor was not filled, or a file took its place";
+    TempDirectory dir;
+    testing::Opened created = CreateToWrite(dir / "result.txt");
+    struct stat in {}, out {};
+    const bool filled = fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+                        in.st_rdev == null.st_rdev && out.st_rdev == null.st_rdev;
+    const bool apart = created.code == 0 && created.handle > STDERR_FILENO;
+    if (created.code == 0) Native().Close(created.handle);
+    return filled && apart ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0) << "a closed standard descriptor was not filled, or a file took its place";
 }
 
 // No descriptor left: standard input, closed, cannot be filled, and the process is not ready.
 TEST(PosixFileCalls, PrepareProcessFailsWhenAStandardDescriptorCannotBeFilled) {
-  std::cout.flush();
-  std::fflush(stdout);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int status = ExitStatusInChild([] {
     close(STDIN_FILENO);
     rlimit none{0, 0};
-    if (setrlimit(RLIMIT_NOFILE, &none) != 0) _exit(2);
-    int32_t code = Native().PrepareProcess();
-    bool stillClosed = fcntl(STDIN_FILENO, F_GETFD) == -1;
-    _exit(code == ErrorTooManyOpenFiles && stillClosed ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the process counted as ready with a standard descriptor closed";
+    if (setrlimit(RLIMIT_NOFILE, &none) != 0) return 2;
+    const int32_t code = Native().PrepareProcess();
+    const bool stillClosed = fcntl(STDIN_FILENO, F_GETFD) == -1;
+    return code == ErrorTooManyOpenFiles && stillClosed ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0) << "the process counted as ready with a standard descriptor closed";
 }
 
 TEST(PosixFileCalls, HandlesThatAreNotOpenFail) {
