@@ -48,6 +48,11 @@ function(hundredths ratio out)
   set(${out} ${value} PARENT_SCOPE)
 endfunction()
 
+# The ratio targets as hundredths, for the verdicts below.
+foreach(bound cpu wall start)
+  hundredths("${target_${bound}}" ${bound}_bound)
+endforeach()
+
 # "met" or "NOT MET" for a figure against its bound (both as hundredths or both whole).
 function(verdict figure bound out)
   if(figure GREATER bound)
@@ -140,14 +145,14 @@ foreach(case ${cases})
 
   set(line "${case}:")
   hundredths("${run_wall}" wall)
-  verdict(${wall} 115 wall_verdict)
+  verdict(${wall} ${wall_bound} wall_verdict)
   string(APPEND line " wall ${run_wall}x (${wall_verdict})")
   if(wall GREATER worst_wall)
     set(worst_wall ${wall})
   endif()
   if(run_cpu)
     hundredths("${run_cpu}" cpu)
-    verdict(${cpu} 120 cpu_verdict)
+    verdict(${cpu} ${cpu_bound} cpu_verdict)
     string(APPEND line ", cpu ${run_cpu}x (${cpu_verdict})")
     if(cpu GREATER worst_cpu)
       set(worst_cpu ${cpu})
@@ -185,7 +190,7 @@ message("== A run that fails at once (no NORV/): A = curves, B = the floor's sta
 paired_runs(start --failing ${PAIRS}
             "${WORK_DIR}/empty" "${WORK_DIR}/empty" -- "${CURVES}" -- "${FLOOR}")
 hundredths("${start_wall}" start)
-verdict(${start} 110 start_verdict)
+verdict(${start} ${start_bound} start_verdict)
 set(start_line "fail at once: wall ${start_wall}x the floor's start-up (${start_verdict})")
 if(STRACE)
   count_system_calls("${CURVES}" "${WORK_DIR}/empty" start_program)
