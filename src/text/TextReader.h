@@ -80,9 +80,9 @@ CURVES_ALWAYS_INLINE inline bool EndsAtBlank(const RealScan& s, const char* star
 // instructions a point against 1,267 with the end marker there, which took a test of the
 // place where the token stopped. Measured on the example data, the scan in place reads a
 // token in 200 instructions where collecting it first and parsing the copy took 280.
-// ReadRealAt reads the real at `p` in the block (Buffer() as `buffer`), its blanks first;
-// anything but the common token takes the general steps, which store the reader's place.
-// `p` then stands after the token.
+// ReadRealAt, for the entry lines, reads the real at `p` in the block (Buffer() as `buffer`),
+// its blanks first, and keeps the reader's place in `p`, which then stands after the token;
+// only the general steps, for anything but the common token, store it.
 CURVES_ALWAYS_INLINE inline Extended ReadRealAt(TextFile& file, const char* buffer,
                                                 const char*& p) {
   const char* const end = buffer + file.End;
@@ -102,10 +102,17 @@ CURVES_ALWAYS_INLINE inline Extended ReadRealAt(TextFile& file, const char* buff
 CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
   if (file.Mode == FileMode::Input) {
     const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
-    const char* p = buffer + file.Position;
-    const Extended value = ReadRealAt(file, buffer, p);
+    const char* const end = buffer + file.End;
+    const char* const p = SkipBlanksInBlock(buffer + file.Position);
+    const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
+    if (EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
+      // The place after the token first: a conversion that raises (an exponent beyond the
+      // range) leaves the reader there, where a tool names the token it stopped at.
+      file.Position = static_cast<int32_t>(s.stop - buffer);
+      return ConvertExact(s);
+    }
     file.Position = static_cast<int32_t>(p - buffer);
-    return value;
+    return ReadRealAtBlockEnd(file, s.stop == end);
   }
   return ReadRealFromNextBytes(file);
 }

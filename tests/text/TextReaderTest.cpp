@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "number/ParseNumber.h"
+#include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
 #include "support/ExtendedPrint.h"
@@ -92,6 +93,16 @@ TEST_F(TextReaderTest, ReadingAFileNotOpenStores104) {
   LastIoCode = 0;
   EXPECT_EQ(ReadInteger(file), 0);
   EXPECT_EQ(LastIoCode, 104);
+}
+
+// A token whose conversion raises (an exponent beyond the extended range) leaves the reader
+// after it: a tool that reports where reading stopped names that token, not the one before.
+TEST_F(TextReaderTest, ConversionThatRaisesLeavesTheReaderAfterItsToken) {
+  Open("1 1e5000 2");
+  EXPECT_EQ(NarrowToReal64(ReadReal(file)), 1.0);
+  EXPECT_THROW(ReadReal(file), EOverflow);
+  EXPECT_EQ(ReadOffset(file), 8);
+  InitNumericEnvironment();
 }
 
 TEST_F(TextReaderTest, TokensAreSeparatedByAnyBlankByte) {
