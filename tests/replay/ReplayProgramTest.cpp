@@ -10,7 +10,7 @@
 #include <set>
 
 #include "Archive.h"
-#include "Json.h"
+#include "replay/Json.h"
 #include "Process.h"
 #include "Target.h"
 
