@@ -34,7 +34,7 @@ struct Archive {
 
 struct Discovered {
   std::vector<FoundSet> sets;  // the shard's, by DIR, then in the byte order of `relative`
-  uint64_t archiveCount = 0;   // every data set of the DIRs, in any shard
+  std::size_t archiveCount = 0;  // every data set of the DIRs, in any shard
   // The same for every machine that sees the same data sets under the same DIRs, wherever they
   // are mounted: the sum of the StableHash of each one's DIR number and relative way.
   uint64_t fingerprint = 0;

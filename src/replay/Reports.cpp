@@ -264,8 +264,8 @@ bool InfoFromJson(const Json& json, ReportInfo& info, std::string& error) {
     std::optional<Shard> shard = ParseShard(json["shard"].text);
     if (!shard) throw std::runtime_error("a shard that is not K/N");
     info.shard = *shard;
-    info.archiveDatasets = static_cast<uint64_t>(json["datasets in archive"].number);
-    info.shardDatasets = static_cast<uint64_t>(json["datasets in shard"].number);
+    info.archiveDatasets = static_cast<std::size_t>(json["datasets in archive"].number);
+    info.shardDatasets = static_cast<std::size_t>(json["datasets in shard"].number);
     info.host = json["host"].text;
     info.start = json["start"].text;
     info.end = json.Has("end") ? json["end"].text : "";

@@ -45,8 +45,8 @@ struct ReportInfo {
   std::string archive;             // the archive's fingerprint, in hexadecimal
   std::string programPath, programVersion, programSha256;
   Shard shard;
-  uint64_t archiveDatasets = 0;  // in the whole archive
-  uint64_t shardDatasets = 0;    // in this shard
+  std::size_t archiveDatasets = 0;  // in the whole archive
+  std::size_t shardDatasets = 0;    // in this shard
   std::string host;
   std::string start, end;  // UTC, as 2026-12-31T01:02:03Z
   double seconds = 0;
