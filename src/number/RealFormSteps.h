@@ -88,9 +88,7 @@ inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
   // instructions a point fewer.
   __m128i by100 = _mm_set1_epi16(100);
   __m128i by10 = _mm_set1_epi16(10);
-#if defined(__GNUC__)
   asm("" : "+x"(by100), "+x"(by10));
-#endif
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
   const __m128i twos = _mm_or_si128(
       hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, by100)), 16));
@@ -150,7 +148,8 @@ inline uint64_t RoundToInteger(Extended y) {
 #if CURVES_EXTENDED_X87
   return static_cast<uint64_t>(Extended::Backend::ToInt64Nearest(y.ToRaw()));
 #else
-  const int shift = 16446 - int{y.BiasedExponent()};
+  constexpr int UnitExponent = ExtendedFormat::ExponentBias + ExtendedFormat::SignificandBits - 1;
+  const int shift = UnitExponent - int{y.BiasedExponent()};
   CURVES_ASSERT(shift >= 3 && shift <= 7);
   const uint64_t significand = y.Significand();
   const uint64_t whole = significand >> shift;
@@ -281,16 +280,17 @@ CURVES_ALWAYS_INLINE inline void FormatReal64Inline(double value, char* out) {
   using namespace realform;
   using Backend = Extended::Backend;
   const uint64_t bits = std::bit_cast<uint64_t>(value);
-  const auto field = static_cast<int32_t>((bits >> 52) & 0x7FF);
-  // Field 0 (zeros and subnormals) or 0x7FF (specials), in one unsigned comparison.
-  if (static_cast<uint32_t>(field - 1) >= 0x7FE) [[unlikely]] {
+  const auto field =
+      static_cast<int32_t>((bits >> Real64Format::FractionBits) & Real64Format::SpecialExponent);
+  // Field 0 (zeros and subnormals) or the special one, in one unsigned comparison.
+  if (static_cast<uint32_t>(field - 1) >= Real64Format::SpecialExponent - 1) [[unlikely]] {
     FormatReal(value, out);
     return;
   }
-  const bool negative = (bits >> 63) != 0;
+  const bool negative = (bits & Real64Format::SignBit) != 0;
   const Extended::Raw magnitude =
-      Extended(std::bit_cast<double>(bits & ~(uint64_t{1} << 63))).ToRaw();
-  const int32_t h = DecimalExponentEstimate(field - 1023);
+      Extended(std::bit_cast<double>(bits & ~Real64Format::SignBit)).ToRaw();
+  const int32_t h = DecimalExponentEstimate(field - Real64Format::ExponentBias);
   uint64_t y = 0;
   if (h == 0) {
     // Exponents 0..3: already in [1, 16).
