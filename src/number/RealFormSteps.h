@@ -15,6 +15,7 @@
 #include "number/RealForm.h"
 #include "number/ScaleByPowerOfTen.h"
 #include "runtime/Assert.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Compiler.h"
 #include "runtime/DecimalText.h"
 
@@ -33,9 +34,6 @@ inline constexpr Extended::Raw Sixteen = Extended(16.0).ToRaw();
 inline constexpr uint16_t SpecialExponentField = Extended::SpecialExponent;
 inline constexpr int32_t ExponentBias = Extended::ExponentBias;
 inline constexpr uint64_t IntegerBit = Extended::IntegerBit;
-
-// The digit groups below are built in the bytes of one 64-bit word, lowest byte first.
-static_assert(std::endian::native == std::endian::little);
 
 // The 2 digits of n < 100.
 inline void PutTwo(char* out, uint32_t n) { std::memcpy(out, &DigitPairs[2 * n], 2); }
@@ -100,9 +98,11 @@ inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
 }
 #endif
 
-inline void PutWord(char* out, uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes); }
+// The digit groups above are built in the bytes of one 64-bit word, lowest byte first.
+inline void PutWord(char* out, uint64_t bytes) { StoreLittle(out, bytes); }
 
-// "E", the sign and four digits of each exponent from -99 to 99, in the low 6 bytes of a word.
+// "E", the sign and four digits of each exponent from -99 to 99, in the first 6 bytes of a
+// word in memory (its low 6 on a little-endian machine).
 inline constexpr int32_t ShortExponent = 99;
 inline constexpr std::size_t ExponentTextWidth = 6;
 inline constexpr std::array<uint64_t, 2 * ShortExponent + 1> ShortExponentTexts = [] {
@@ -119,7 +119,7 @@ inline constexpr std::array<uint64_t, 2 * ShortExponent + 1> ShortExponentTexts 
     for (std::size_t i = 0; i < ExponentTextWidth; ++i) {
       word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     }
-    texts[static_cast<std::size_t>(e + ShortExponent)] = word;
+    texts[static_cast<std::size_t>(e + ShortExponent)] = AsLittleEndian(word);
   }
   return texts;
 }();

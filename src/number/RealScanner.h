@@ -13,6 +13,7 @@
 
 #include "number/PowerTables.h"
 #include "number/ScaleByPowerOfTen.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Compiler.h"
 #include "runtime/Extended.h"
 
@@ -44,8 +45,8 @@ inline uint32_t DigitValue(char c) {
   return static_cast<uint32_t>(static_cast<unsigned char>(c)) - '0';
 }
 
-// The bytes are looked at eight at a time in the bytes of one word, lowest byte first.
-static_assert(std::endian::native == std::endian::little);
+// The bytes are looked at eight at a time in the bytes of one word, lowest byte first
+// (LoadLittle), so that the first byte that ends a run is the lowest marked one.
 
 inline constexpr uint64_t PowersOfTenBelow2To27[9] = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
@@ -103,8 +104,7 @@ CURVES_ALWAYS_INLINE inline const char* AddDigitRun(const char* p, const char* e
   constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
   constexpr uint64_t Zeros = EachByte * '0';
   while (Bounds == ScanBounds::Fenced || end - p >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
+    const auto word = LoadLittle<uint64_t>(p);
     const uint64_t marked = ((word + EachByte * 0x46) | (word - Zeros)) & (EachByte * 0x80);
     const int n = std::countr_zero(marked) / 8;  // 8 when none is marked
     if (n == 0) return p;
@@ -166,8 +166,7 @@ CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
     if (n == 4) {
       // The next four at once where all are digits.
       constexpr uint32_t EachByte = 0x0101'0101u;
-      uint32_t word;
-      std::memcpy(&word, p + 4, sizeof word);
+      const auto word = LoadLittle<uint32_t>(p + 4);
       if ((((word + EachByte * 0x46) | (word - EachByte * '0')) & (EachByte * 0x80)) == 0) {
         uint32_t pairs = word - EachByte * '0';
         pairs = pairs * 10 + (pairs >> 8);  // the two pairs in bytes 0 and 2

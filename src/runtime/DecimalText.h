@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/ByteOrder.h"
+
 namespace curves {
 
 // Largest text: "-9223372036854775808", 20 characters.
@@ -80,7 +82,7 @@ static_assert(ShortDecimalTexts[7] == (0x0100'0000u | '7') &&
 inline int FormatDecimalWithRoom(int64_t value, char* out) {
   if (static_cast<uint64_t>(value) >= 1000) return FormatDecimal(value, out);
   const uint32_t word = ShortDecimalTexts[static_cast<std::size_t>(value)];
-  std::memcpy(out, &word, sizeof word);
+  StoreLittle(out, word);
   return static_cast<int>(word >> 24);
 }
 

@@ -8,6 +8,7 @@
 
 #include "number/ParseNumber.h"
 #include "number/RealScanner.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Compiler.h"
 #include "runtime/Extended.h"
 #include "runtime/NumericEnvironment.h"
@@ -133,9 +134,7 @@ CURVES_ALWAYS_INLINE inline void ReadEntryLine(TextFile& file, double& x, double
   // token is read.
   x = NarrowToReal64(ReadRealAt(file, buffer, p));
   y = NarrowToReal64(ReadRealAt(file, buffer, p));
-  uint16_t pair;
-  std::memcpy(&pair, p, sizeof pair);
-  if (pair == CarriageReturnLineFeed) {
+  if (LoadLittle<uint16_t>(p) == CarriageReturnLineFeed) {
     file.Position = static_cast<int32_t>(p + 2 - buffer);
     return;
   }
@@ -149,9 +148,7 @@ inline void ReadLine(TextFile& file) {
   constexpr uint16_t CarriageReturnLineFeed = 13 | 10 << 8;  // the two bytes, lowest first
   const int32_t position = file.Position;
   if (file.Mode == FileMode::Input) {
-    uint16_t pair;
-    std::memcpy(&pair, file.Buffer() + position, sizeof pair);
-    if (pair == CarriageReturnLineFeed) {
+    if (LoadLittle<uint16_t>(file.Buffer() + position) == CarriageReturnLineFeed) {
       file.Position = position + 2;
       return;
     }
