@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/ByteOrder.h"
 #include "runtime/ExtendedSoft.h"
 #include "runtime/ExtendedX87.h"
 
@@ -33,8 +34,9 @@ Fields Take(const uint8_t* data, size_t size, size_t at) {
   unsigned char bytes[10] = {};
   for (size_t i = 0; i < sizeof bytes && at + i < size; ++i) bytes[i] = data[at + i];
   Fields f;
-  std::memcpy(&f.significand, bytes, sizeof f.significand);
-  std::memcpy(&f.signExponent, bytes + 8, sizeof f.signExponent);
+  // The corpus holds the fields as the x87 unit stores them, lowest byte first.
+  f.significand = curves::LoadLittle<uint64_t>(bytes);
+  f.signExponent = curves::LoadLittle<uint16_t>(bytes + 8);
   return f;
 }
 

@@ -263,8 +263,8 @@ void TakeBack(int fd, std::size_t written) {
 }
 
 // The common case inline: a descriptor, bytes to write, and one call that takes them all; the
-// rest out of line. Measured on the wide-through-zero case (about 8,400 calls): 20 instructions
-// a point fewer than the loop with its saved registers for every call.
+// rest out of line: the common call saves no registers for a loop it does not need (see the
+// benchmark, wide-through-zero).
 int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
   if (static_cast<std::uintptr_t>(handle) <= INT_MAX && count > 0) [[likely]] {
     const int fd = static_cast<int>(handle);
