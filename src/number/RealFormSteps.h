@@ -1,7 +1,7 @@
 #pragma once
 // The steps of FormatReal, inline: the difference tables make two forms a point, and the call
-// of each (its saved registers, the value passed through memory) cost about 20 instructions a
-// form. Everything else takes FormatReal.
+// of each would save registers and pass the value through memory twice a point. Everything
+// else takes FormatReal.
 
 #include <array>
 #include <bit>
@@ -15,6 +15,7 @@
 #include "number/RealForm.h"
 #include "number/ScaleByPowerOfTen.h"
 #include "runtime/Assert.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Compiler.h"
 #include "runtime/DecimalText.h"
 
@@ -33,9 +34,6 @@ inline constexpr Extended::Raw Sixteen = Extended(16.0).ToRaw();
 inline constexpr uint16_t SpecialExponentField = Extended::SpecialExponent;
 inline constexpr int32_t ExponentBias = Extended::ExponentBias;
 inline constexpr uint64_t IntegerBit = Extended::IntegerBit;
-
-// The digit groups below are built in the bytes of one 64-bit word, lowest byte first.
-static_assert(std::endian::native == std::endian::little);
 
 // The 2 digits of n < 100.
 inline void PutTwo(char* out, uint32_t n) { std::memcpy(out, &DigitPairs[2 * n], 2); }
@@ -74,8 +72,8 @@ static_assert(EightDigits(90'099'009) == 0x3930'3039'3930'3039u);
 // 64-, 32- and 16-bit lanes. n div 10^4 is (n * 3518437209) >> 45 for any 32-bit n, the
 // compiler's own quotient by a constant; (v * 5243) >> 19 is v div 100 for v < 10^4 (5243 /
 // 2^19 exceeds 1/100 by less than 2.3 * 10^-7); (v * 6554) >> 16 is v div 10 for v < 100
-// (excess below 6.2 * 10^-6). Measured on the example data: about 30 instructions a form
-// fewer than two EightDigits.
+// (excess below 6.2 * 10^-6). One set of vector steps for both, where two EightDigits make
+// two; see the benchmark.
 inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
   const __m128i numbers = _mm_set_epi64x(static_cast<int64_t>(low), static_cast<int64_t>(high));
   const __m128i tenThousands =
@@ -83,14 +81,11 @@ inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
   const __m128i rest = _mm_sub_epi32(numbers, _mm_mul_epu32(tenThousands, _mm_set1_epi32(10'000)));
   // 32-bit lanes of four digits each, in the order of the text.
   const __m128i fours = _mm_or_si128(tenThousands, _mm_slli_epi64(rest, 32));
-  // The compiler would make each product by 100 or 10 below of shifts and additions (6 and 4
-  // instructions); with the factors opaque to it, each is one multiplication. Measured: 12
-  // instructions a point fewer.
+  // The compiler would make each product by 100 or 10 below of shifts and additions; with the
+  // factors opaque to it, each is one multiplication (see the benchmark).
   __m128i by100 = _mm_set1_epi16(100);
   __m128i by10 = _mm_set1_epi16(10);
-#if defined(__GNUC__)
   asm("" : "+x"(by100), "+x"(by10));
-#endif
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
   const __m128i twos = _mm_or_si128(
       hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, by100)), 16));
@@ -101,9 +96,11 @@ inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
 }
 #endif
 
-inline void PutWord(char* out, uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes); }
+// The digit groups above are built in the bytes of one 64-bit word, lowest byte first.
+inline void PutWord(char* out, uint64_t bytes) { StoreLittle(out, bytes); }
 
-// "E", the sign and four digits of each exponent from -99 to 99, in the low 6 bytes of a word.
+// "E", the sign and four digits of each exponent from -99 to 99, in the first 6 bytes of a
+// word in memory (its low 6 on a little-endian machine).
 inline constexpr int32_t ShortExponent = 99;
 inline constexpr std::size_t ExponentTextWidth = 6;
 inline constexpr std::array<uint64_t, 2 * ShortExponent + 1> ShortExponentTexts = [] {
@@ -120,14 +117,13 @@ inline constexpr std::array<uint64_t, 2 * ShortExponent + 1> ShortExponentTexts 
     for (std::size_t i = 0; i < ExponentTextWidth; ++i) {
       word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     }
-    texts[static_cast<std::size_t>(e + ShortExponent)] = word;
+    texts[static_cast<std::size_t>(e + ShortExponent)] = AsLittleEndian(word);
   }
   return texts;
 }();
 
 // 10^|h| for h = -22..22 at h + 22, the exact powers as 64-bit reals: the scale of a 64-bit
-// real takes its factor by h itself, without the magnitude's steps (measured: 6 instructions
-// a point fewer).
+// real takes its factor by h itself, one load without the magnitude's steps.
 inline constexpr std::array<double, 45> ExactPowersByExponent = [] {
   std::array<double, 45> table{};
   for (int32_t h = -22; h <= 22; ++h) {
@@ -138,7 +134,7 @@ inline constexpr std::array<double, 45> ExactPowersByExponent = [] {
 
 // round(y) for an extended y in [10^17, 1.6 * 10^18], ties to even. The x87 unit's own
 // conversion under its rounding to nearest, one instruction on the value in its register,
-// where the fields would take it through memory (about 15 instructions a form); elsewhere from
+// where the fields would take it through memory and shift them; elsewhere from
 // the fields alone: y = S * 2^(E - 16446) with S the significand and E the exponent field, and
 // 2^56 < 10^17 <= y < 2^61 puts the shift 16446 - E in 3..7, so the integer part is S shifted
 // and the bits shifted out decide the rounding. The same integer as RoundToInt64 (whose range
@@ -150,7 +146,8 @@ inline uint64_t RoundToInteger(Extended y) {
 #if CURVES_EXTENDED_X87
   return static_cast<uint64_t>(Extended::Backend::ToInt64Nearest(y.ToRaw()));
 #else
-  const int shift = 16446 - int{y.BiasedExponent()};
+  constexpr int UnitExponent = ExtendedFormat::ExponentBias + ExtendedFormat::SignificandBits - 1;
+  const int shift = UnitExponent - int{y.BiasedExponent()};
   CURVES_ASSERT(shift >= 3 && shift <= 7);
   const uint64_t significand = y.Significand();
   const uint64_t whole = significand >> shift;
@@ -177,23 +174,24 @@ inline void FormatSpecial(Extended value, char* out) {
   std::memcpy(out + RealFormWidth - length, text, static_cast<std::size_t>(length));
 }
 
-// Steps 4 to 7 from y, the integer a * 10^17 rounded, and k: the 23 bytes of a form whose sign
-// bit is `negative`.
+// Steps 4 to 7 of FormatRealInline from y, the integer a * 10^17 rounded, and k: the 23 bytes
+// of a form whose sign bit is `negative`.
 CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool negative, char* out) {
-  // y < 1.6 * 10^18 + 1: D1..D18 under an overflow digit of 0 or 1. D1..D15 with the overflow
+  // Step 4, the digits shown rounded. y < 1.6 * 10^18 + 1: D1..D18 under an overflow digit of 0
+  // or 1. D1..D15 with the overflow
   // digit in front is y div 1000, and rounding half up on D16 alone (D17, D18 never looked at)
   // is adding 500 first: D16 >= 5 exactly when y mod 1000 >= 500. A carry runs up by itself,
   // out of D1 into the overflow digit too.
   uint64_t shown = (y + 500) / 1000;
   int32_t exponent = k;
-  // With an overflow digit it leads and D15 drops out, already rounded: D15 never rounds D14.
+  // Step 5, an overflow digit: it leads and D15 drops out, already rounded: D15 never rounds D14.
   // A carry out of D1 needs D1..D15 all 9, so it only happens under an overflow digit of 0.
   if (shown >= TenTo15) {
     shown /= 10;
     exponent = k + 1;
   }
 
-  // 15 digits: the first and 6 more in the 8 digits of shown div 10^8 (below 10^7, so they
+  // Step 6, the sign and the 15 digits: the first and 6 more in the 8 digits of shown div 10^8 (below 10^7, so they
   // begin with a 0), and 8 in those of the rest.
   const auto high = static_cast<uint32_t>(shown / TenTo8);
   const auto low = static_cast<uint32_t>(shown - uint64_t{high} * TenTo8);
@@ -213,8 +211,8 @@ CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool nega
   PutWord(out + 3, highDigits >> 16);
   PutWord(out + 9, EightDigits(low));
 #endif
-  // The exponent part of nearly every value from one table entry (about 13 instructions a
-  // form fewer than its pieces); |exponent| is at most 4951 (the smallest subnormal), so four
+  // Step 7, the exponent part: that of nearly every value from one table entry (one copy, not its sign and
+  // digits one by one); |exponent| is at most 4951 (the smallest subnormal), so four
   // digits always suffice.
   if (exponent >= -ShortExponent && exponent <= ShortExponent) {
     std::memcpy(out + 17, &ShortExponentTexts[static_cast<std::size_t>(exponent + ShortExponent)],
@@ -231,12 +229,13 @@ CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool nega
 // FormatReal's bytes, in the caller.
 CURVES_ALWAYS_INLINE inline void FormatRealInline(Extended value, char* out) {
   using namespace realform;
+  // Step 1, the special values: their text alone.
   if (value.BiasedExponent() == SpecialExponentField) {
     FormatSpecial(value, out);
     return;
   }
 
-  // Scale a = |value| into [1, 16) by powers of ten, k counting them. Each pass takes the
+  // Step 2, scale a = |value| into [1, 16) by powers of ten, k counting them. Each pass takes the
   // power that the binary exponent suggests; the estimate lies below log10 2, so a pass can
   // fall short and another follows, until the exponent is 0..3. An exponent field of 0 (a
   // subnormal) gives e = -16383 by the same subtraction. A pass never makes a nonzero a zero
@@ -259,7 +258,8 @@ CURVES_ALWAYS_INLINE inline void FormatRealInline(Extended value, char* out) {
         break;
       }
     }
-    // One rounding to extended by the multiplication, then one to an integer, ties to even.
+    // Step 3, y = a * 10^17: one rounding to extended by the multiplication, then one to an
+    // integer, ties to even.
     y = RoundToInteger(a * Extended::FromInt64(TenTo17));
   }
 
@@ -275,22 +275,23 @@ CURVES_ALWAYS_INLINE inline void FormatRealInline(Extended value, char* out) {
 // y strictly between 10^17 and 16 * 10^17 holds only then, since the product rounds
 // monotonically (an a below 1 gives at most 10^17, one of 16 or more at least 16 * 10^17).
 // Anything else (a pass that fell short or reached 16, a zero, a subnormal, a special value)
-// takes the general steps, out of line. Measured on the wide-through-zero case: 57
-// instructions a point fewer than FormatRealInline of the widened value.
+// takes the general steps, out of line. A common value is spared the checks and the loop's
+// tests of FormatRealInline of the widened value; see the benchmark (wide-through-zero).
 CURVES_ALWAYS_INLINE inline void FormatReal64Inline(double value, char* out) {
   using namespace realform;
   using Backend = Extended::Backend;
   const uint64_t bits = std::bit_cast<uint64_t>(value);
-  const auto field = static_cast<int32_t>((bits >> 52) & 0x7FF);
-  // Field 0 (zeros and subnormals) or 0x7FF (specials), in one unsigned comparison.
-  if (static_cast<uint32_t>(field - 1) >= 0x7FE) [[unlikely]] {
+  const auto field =
+      static_cast<int32_t>((bits >> Real64Format::FractionBits) & Real64Format::SpecialExponent);
+  // Field 0 (zeros and subnormals) or the special one, in one unsigned comparison.
+  if (static_cast<uint32_t>(field - 1) >= Real64Format::SpecialExponent - 1) [[unlikely]] {
     FormatReal(value, out);
     return;
   }
-  const bool negative = (bits >> 63) != 0;
+  const bool negative = (bits & Real64Format::SignBit) != 0;
   const Extended::Raw magnitude =
-      Extended(std::bit_cast<double>(bits & ~(uint64_t{1} << 63))).ToRaw();
-  const int32_t h = DecimalExponentEstimate(field - 1023);
+      Extended(std::bit_cast<double>(bits & ~Real64Format::SignBit)).ToRaw();
+  const int32_t h = DecimalExponentEstimate(field - Real64Format::ExponentBias);
   uint64_t y = 0;
   if (h == 0) {
     // Exponents 0..3: already in [1, 16).
