@@ -16,6 +16,7 @@
 #include "replay/Reports.h"
 #include "replay/Shard.h"
 #include "runtime/NumericEnvironment.h"
+#include "../support/X87Unit.h"
 
 namespace curves::replay {
 namespace {
@@ -50,6 +51,22 @@ TEST(ReplayUnit, UlpsAtTheDifferingReal) {
     EXPECT_EQ(UlpsAtDifference(c.first, c.second, c.column), c.ulps)
         << c.first << " | " << c.second;
   }
+}
+
+// A reading that raises (a value beyond a 64-bit real) leaves no fault flag behind on the unit,
+// so that the next reading on the thread starts from the environment the program sets up.
+TEST(ReplayUnit, AReadingThatRaisesLeavesTheEnvironmentSetUp) {
+#if CURVES_TEST_X87
+  InitNumericEnvironment();
+  EXPECT_EQ(UlpsAtDifference(" 1.00000000000000E+0400", " 1.00000000000001E+0400", 15),
+            std::nullopt);
+  uint16_t status = 0;
+  asm volatile("fnstsw %0" : "=m"(status));
+  EXPECT_EQ(status & 0x3F, 0) << "fault flags left: " << std::hex << status;
+  EXPECT_EQ(UlpsAtDifference(" 1.00000000000000E+0000", " 1.00000000000001E+0000", 15), 45u);
+#else
+  GTEST_SKIP() << "no x87 unit in this build";
+#endif
 }
 
 TEST(ReplayUnit, FirstDifferingLine) {
