@@ -14,6 +14,7 @@
 #include "replay/RealDistance.h"
 #include "replay/ReplayCommandLine.h"
 #include "replay/Reports.h"
+#include "replay/Sha256.h"
 #include "replay/Shard.h"
 #include "runtime/NumericEnvironment.h"
 #include "../support/X87Unit.h"
@@ -102,6 +103,20 @@ TEST(ReplayUnit, FirstDifferingLine) {
   fs::remove_all(dir);
 }
 
+// The published test vectors: across two blocks, and a million bytes read in blocks from a file.
+TEST(ReplayUnit, Sha256) {
+  EXPECT_EQ(Sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  fs::path dir = end_to_end::MakeTempDirectory();
+  std::ofstream(dir / "f", std::ios::binary) << std::string(1000000, 'a');
+  EXPECT_EQ(FileSha256((dir / "f").string()),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  EXPECT_EQ(FileSha256((dir / "absent").string()), "");
+  fs::remove_all(dir);
+}
+
 TEST(ReplayUnit, ShardsTakeEveryDataSetOnce) {
   for (const char* bad : {"0/3", "4/3", "1/0", "3", "1/3x", "-1/3", "/3", "1/"}) {
     EXPECT_FALSE(ParseShard(bad).has_value()) << bad;
@@ -135,6 +150,24 @@ TEST(ReplayUnit, CommandLine) {
   EXPECT_EQ(all.options.shard->index, 2u);
   EXPECT_EQ(all.options.dirs, (std::vector<std::string>{"a", "-b"}));
   EXPECT_EQ(ParseReplayCommandLine({"-j8", "a"}).options.jobs, 8u);
+  EXPECT_EQ(all.options.timeoutSeconds, 300) << "the default";
+
+  ParsedCommandLine more = ParseReplayCommandLine(
+      {"--timeout", "20", "--output=out", "--resume", "--follow-links", "a"});
+  ASSERT_EQ(more.error, "");
+  EXPECT_EQ(more.options.timeoutSeconds, 20);
+  EXPECT_EQ(more.options.output, "out");
+  EXPECT_TRUE(more.options.resume);
+  EXPECT_TRUE(more.options.followLinks);
+  EXPECT_FALSE(more.options.merge);
+
+  ParsedCommandLine merge =
+      ParseReplayCommandLine({"merge", "s1.json", "--report", "all.json", "s2.json"});
+  ASSERT_EQ(merge.error, "");
+  EXPECT_TRUE(merge.options.merge);
+  EXPECT_EQ(merge.options.report, "all.json");
+  EXPECT_EQ(merge.options.dirs, (std::vector<std::string>{"s1.json", "s2.json"}));
+  EXPECT_FALSE(ParseReplayCommandLine({"./merge"}).options.merge) << "a DIR named merge";
 
   const std::vector<std::vector<std::string>> usageErrors = {{},
                                                              {"-j", "0", "a"},
@@ -143,7 +176,15 @@ TEST(ReplayUnit, CommandLine) {
                                                              {"--shard", "4/3", "a"},
                                                              {"--frobnicate", "a"},
                                                              {"--report=", "a"},
-                                                             {"--program"}};
+                                                             {"--program"},
+                                                             {"--timeout", "0", "a"},
+                                                             {"--timeout", "1.5", "a"},
+                                                             {"--timeout", "1000000", "a"},
+                                                             {"--resume", "a"},
+                                                             {"merge"},
+                                                             {"merge", "-j", "2", "r.json"},
+                                                             {"merge", "--shard", "1/2", "r.json"},
+                                                             {"merge", "--resume", "r.json"}};
   for (const auto& arguments : usageErrors) {
     EXPECT_NE(ParseReplayCommandLine(arguments).error, "")
         << (arguments.empty() ? "(none)" : arguments[0]);
