@@ -22,6 +22,8 @@ TEST_F(ReplayProgram, LinksOutOfTheArchiveAreNotRead) {
   fs::create_directories(Path("shared"));
   fs::rename(Path("2020/run-04/NORV/FD1.txt"), Path("shared/FD1.txt"));
   fs::create_symlink("../../../shared/FD1.txt", Path("2020/run-04/NORV/FD1.txt"));
+  // A link back up the way: walked once at most, also when links are followed.
+  fs::create_directory_symlink("..", Path("2019/run-01/up"));
 
   const std::string json = root_ + "/r.json";
   ReplayResult run = RunReplay({"--report", json, archive_}, root_, tmp_);
@@ -34,6 +36,7 @@ TEST_F(ReplayProgram, LinksOutOfTheArchiveAreNotRead) {
             "link outside the archive: NORV/CSTAT.txt");
   EXPECT_EQ((*sets.at(Path("2019/run-02")))["message"].text, "link outside the archive: NORV");
   EXPECT_EQ((*sets.at(Path("2020/run-04")))["status"].text, "identical");
+  EXPECT_EQ(sets.size(), 8u);
 
   // --follow-links: read as they are.
   run = RunReplay({"--follow-links", "--report", json, archive_}, root_, tmp_);
@@ -41,6 +44,7 @@ TEST_F(ReplayProgram, LinksOutOfTheArchiveAreNotRead) {
   sets = ByPath(report);
   EXPECT_EQ((*sets.at(Path("2019/run-01")))["status"].text, "differs");
   EXPECT_EQ((*sets.at(Path("2019/run-02")))["status"].text, "identical");
+  EXPECT_EQ(sets.size(), 8u);
 }
 
 TEST_F(ReplayProgram, ADirectoryItCannotReadIsOneFailedDataSet) {
