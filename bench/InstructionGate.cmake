@@ -12,6 +12,10 @@ foreach(var CURVES MAKE_CASES DATA_DIR WORK_DIR BASELINE)
     message(FATAL_ERROR "InstructionGate.cmake needs -D${var}=...")
   endif()
 endforeach()
+# The program runs in directories of its own: a relative path would be lost.
+foreach(var CURVES MAKE_CASES DATA_DIR WORK_DIR BASELINE)
+  cmake_path(ABSOLUTE_PATH ${var} NORMALIZE)
+endforeach()
 include(${CMAKE_CURRENT_LIST_DIR}/Cases.cmake)
 # Looked for when the gate runs, so that installing valgrind is enough. The test counts this
 # message as a skip.
