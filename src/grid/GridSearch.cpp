@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "runtime/Assert.h"
+#include "runtime/ExtendedFormat.h"
 
 namespace curves {
 
@@ -19,12 +20,11 @@ namespace {
 uint64_t OrderKey(double x) {
   CURVES_ASSERT(!std::isnan(x));
   const uint64_t bits = std::bit_cast<uint64_t>(x);
-  constexpr uint64_t SignBit = uint64_t{1} << 63;
   const auto negative = static_cast<uint64_t>(static_cast<int64_t>(bits) >> 63);
-  return bits ^ (negative | SignBit);
+  return bits ^ (negative | Real64Format::SignBit);
 }
 
-constexpr int BinadeShift = 52;  // the key's top 12 bits name its binade
+constexpr int BinadeShift = Real64Format::FractionBits;  // the key's top 12 bits: its binade
 constexpr int BinadeBits = 64 - BinadeShift;
 constexpr int BinadeEntryShift = 8;
 constexpr uint32_t BinadeShiftMask = 0xFF;

@@ -85,9 +85,7 @@ inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
   // factors opaque to it, each is one multiplication (see the benchmark).
   __m128i by100 = _mm_set1_epi16(100);
   __m128i by10 = _mm_set1_epi16(10);
-#if defined(__GNUC__)
   asm("" : "+x"(by100), "+x"(by10));
-#endif
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
   const __m128i twos = _mm_or_si128(
       hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, by100)), 16));
@@ -148,7 +146,8 @@ inline uint64_t RoundToInteger(Extended y) {
 #if CURVES_EXTENDED_X87
   return static_cast<uint64_t>(Extended::Backend::ToInt64Nearest(y.ToRaw()));
 #else
-  const int shift = 16446 - int{y.BiasedExponent()};
+  constexpr int UnitExponent = ExtendedFormat::ExponentBias + ExtendedFormat::SignificandBits - 1;
+  const int shift = UnitExponent - int{y.BiasedExponent()};
   CURVES_ASSERT(shift >= 3 && shift <= 7);
   const uint64_t significand = y.Significand();
   const uint64_t whole = significand >> shift;
@@ -175,23 +174,24 @@ inline void FormatSpecial(Extended value, char* out) {
   std::memcpy(out + RealFormWidth - length, text, static_cast<std::size_t>(length));
 }
 
-// Steps 4 to 7 from y, the integer a * 10^17 rounded, and k: the 23 bytes of a form whose sign
-// bit is `negative`.
+// Steps 4 to 7 of FormatRealInline from y, the integer a * 10^17 rounded, and k: the 23 bytes
+// of a form whose sign bit is `negative`.
 CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool negative, char* out) {
-  // y < 1.6 * 10^18 + 1: D1..D18 under an overflow digit of 0 or 1. D1..D15 with the overflow
+  // Step 4, the digits shown rounded. y < 1.6 * 10^18 + 1: D1..D18 under an overflow digit of 0
+  // or 1. D1..D15 with the overflow
   // digit in front is y div 1000, and rounding half up on D16 alone (D17, D18 never looked at)
   // is adding 500 first: D16 >= 5 exactly when y mod 1000 >= 500. A carry runs up by itself,
   // out of D1 into the overflow digit too.
   uint64_t shown = (y + 500) / 1000;
   int32_t exponent = k;
-  // With an overflow digit it leads and D15 drops out, already rounded: D15 never rounds D14.
+  // Step 5, an overflow digit: it leads and D15 drops out, already rounded: D15 never rounds D14.
   // A carry out of D1 needs D1..D15 all 9, so it only happens under an overflow digit of 0.
   if (shown >= TenTo15) {
     shown /= 10;
     exponent = k + 1;
   }
 
-  // 15 digits: the first and 6 more in the 8 digits of shown div 10^8 (below 10^7, so they
+  // Step 6, the sign and the 15 digits: the first and 6 more in the 8 digits of shown div 10^8 (below 10^7, so they
   // begin with a 0), and 8 in those of the rest.
   const auto high = static_cast<uint32_t>(shown / TenTo8);
   const auto low = static_cast<uint32_t>(shown - uint64_t{high} * TenTo8);
@@ -211,7 +211,7 @@ CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool nega
   PutWord(out + 3, highDigits >> 16);
   PutWord(out + 9, EightDigits(low));
 #endif
-  // The exponent part of nearly every value from one table entry (one copy, not its sign and
+  // Step 7, the exponent part: that of nearly every value from one table entry (one copy, not its sign and
   // digits one by one); |exponent| is at most 4951 (the smallest subnormal), so four
   // digits always suffice.
   if (exponent >= -ShortExponent && exponent <= ShortExponent) {
@@ -229,12 +229,13 @@ CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool nega
 // FormatReal's bytes, in the caller.
 CURVES_ALWAYS_INLINE inline void FormatRealInline(Extended value, char* out) {
   using namespace realform;
+  // Step 1, the special values: their text alone.
   if (value.BiasedExponent() == SpecialExponentField) {
     FormatSpecial(value, out);
     return;
   }
 
-  // Scale a = |value| into [1, 16) by powers of ten, k counting them. Each pass takes the
+  // Step 2, scale a = |value| into [1, 16) by powers of ten, k counting them. Each pass takes the
   // power that the binary exponent suggests; the estimate lies below log10 2, so a pass can
   // fall short and another follows, until the exponent is 0..3. An exponent field of 0 (a
   // subnormal) gives e = -16383 by the same subtraction. A pass never makes a nonzero a zero
@@ -257,7 +258,8 @@ CURVES_ALWAYS_INLINE inline void FormatRealInline(Extended value, char* out) {
         break;
       }
     }
-    // One rounding to extended by the multiplication, then one to an integer, ties to even.
+    // Step 3, y = a * 10^17: one rounding to extended by the multiplication, then one to an
+    // integer, ties to even.
     y = RoundToInteger(a * Extended::FromInt64(TenTo17));
   }
 
@@ -279,16 +281,17 @@ CURVES_ALWAYS_INLINE inline void FormatReal64Inline(double value, char* out) {
   using namespace realform;
   using Backend = Extended::Backend;
   const uint64_t bits = std::bit_cast<uint64_t>(value);
-  const auto field = static_cast<int32_t>((bits >> 52) & 0x7FF);
-  // Field 0 (zeros and subnormals) or 0x7FF (specials), in one unsigned comparison.
-  if (static_cast<uint32_t>(field - 1) >= 0x7FE) [[unlikely]] {
+  const auto field =
+      static_cast<int32_t>((bits >> Real64Format::FractionBits) & Real64Format::SpecialExponent);
+  // Field 0 (zeros and subnormals) or the special one, in one unsigned comparison.
+  if (static_cast<uint32_t>(field - 1) >= Real64Format::SpecialExponent - 1) [[unlikely]] {
     FormatReal(value, out);
     return;
   }
-  const bool negative = (bits >> 63) != 0;
+  const bool negative = (bits & Real64Format::SignBit) != 0;
   const Extended::Raw magnitude =
-      Extended(std::bit_cast<double>(bits & ~(uint64_t{1} << 63))).ToRaw();
-  const int32_t h = DecimalExponentEstimate(field - 1023);
+      Extended(std::bit_cast<double>(bits & ~Real64Format::SignBit)).ToRaw();
+  const int32_t h = DecimalExponentEstimate(field - Real64Format::ExponentBias);
   uint64_t y = 0;
   if (h == 0) {
     // Exponents 0..3: already in [1, 16).

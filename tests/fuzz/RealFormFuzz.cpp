@@ -26,15 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The corpus holds the fields as the x87 unit stores them, lowest byte first.
   auto significand = curves::LoadLittle<uint64_t>(bytes);
   const auto signExponent = curves::LoadLittle<uint16_t>(bytes + 8);
-  const uint16_t exponent = signExponent & 0x7FFFu;
-  constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+  using Format = curves::ExtendedFormat;
+  const uint16_t exponent = signExponent & Format::ExponentMask;
   if (exponent == 0) {
-    significand &= ~IntegerBit;
-  } else if (exponent != 0x7FFF) {
-    significand |= IntegerBit;
+    significand &= ~Format::IntegerBit;
+  } else if (exponent != Format::SpecialExponent) {
+    significand |= Format::IntegerBit;
   }
   const curves::Extended value =
-      curves::Extended::FromFields((signExponent & 0x8000u) != 0, exponent, significand);
+      curves::Extended::FromFields((signExponent & Format::SignMask) != 0, exponent, significand);
 
   char fast[curves::RealFormWidth], reference[curves::RealFormWidth];
   curves::FormatReal(value, fast);
