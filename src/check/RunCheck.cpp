@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "grid/GridLookup.h"
@@ -96,11 +97,16 @@ class Computation {
 
   // The three writers of a run, on files of the sink: every form and check a run makes.
   bool Results(const ResultSink* sink) {
-    static TextFile statistics;
-    static TextFile shared;
-    static DifferenceForms forms;
-    statistics = TextFile{};
-    shared = TextFile{};
+    // On the heap, not the stack (the forms are 460 KB), and not static: each check its own.
+    struct Files {
+      TextFile statistics;
+      TextFile shared;
+      DifferenceForms forms;
+    };
+    const auto files = std::make_unique<Files>();
+    TextFile& statistics = files->statistics;
+    TextFile& shared = files->shared;
+    DifferenceForms& forms = files->forms;
     statistics.Calls = &ResultSinkCalls();
     shared.Calls = &ResultSinkCalls();
     SinkInto(sink != nullptr ? sink : &Plain);
@@ -268,6 +274,11 @@ std::string Shortest(double value) {
 }
 
 int32_t PredictCreation(const char* path, std::string& reason) {
+  if (const CheckedDirectory* directory = CheckedIn(); directory != nullptr) {
+    const int32_t code = directory->PredictCreation(path);
+    if (code != 0) reason = "it cannot be written (read-only, or access denied)";
+    return code;
+  }
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(PathOf(path), error);
   if (error || !std::filesystem::exists(status)) return 0;

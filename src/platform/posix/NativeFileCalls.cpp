@@ -21,6 +21,7 @@
 
 #include "platform/DataDirectory.h"
 #include "platform/FileCalls.h"
+#include "platform/RunStateStorage.h"
 #include "platform/posix/ErrorMapping.h"
 #include "platform/posix/Interrupted.h"
 
@@ -85,7 +86,7 @@ struct KnownKind {
   int fd = -1;
   FileKind kind = FileKind::Unknown;
 };
-KnownKind LastHandedOut;
+CURVES_RUN_STATE KnownKind LastHandedOut;
 
 FileKind KindOfStatus(const struct stat& status) {
   if (S_ISCHR(status.st_mode)) return FileKind::Character;
