@@ -10,6 +10,7 @@
 #include "run/TopLevel.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
+#include "text/TextFile.h"
 
 namespace curves::embed {
 
@@ -119,7 +120,7 @@ memory::FileView Session::FileAt(int32_t index) {
 const unsigned char* Session::OutputBytes() { return directory_.standardOutput; }
 int32_t Session::OutputSize() { return directory_.state.outputSize; }
 
-// The bytes a number may be made of are 33..255 but 26, the end marker.
+// The token's bytes run up to the next blank, line end or end marker.
 std::string Session::TokenAt(const std::string& path, int64_t line, int64_t column) {
   memory::FileView view{};
   bool found = false;
@@ -138,7 +139,7 @@ std::string Session::TokenAt(const std::string& path, int64_t line, int64_t colu
   std::string token;
   for (; offset < view.size; ++offset) {
     unsigned char c = view.bytes[offset];
-    if (c <= ' ' || c == 26) break;
+    if (c <= LastBlank || c == EndMarker) break;
     token += static_cast<char>(c);
   }
   return token;

@@ -194,8 +194,16 @@ int32_t StandardOutput(Handle* handle) {
   return 0;
 }
 
-constexpr FileCalls Calls{PrepareProcess, OpenToRead, CreateToWrite, Read,
-                          Write,          Close,      KindOf,        StandardOutput};
+constexpr FileCalls Calls{
+    .PrepareProcess = PrepareProcess,
+    .OpenToRead = OpenToRead,
+    .CreateToWrite = CreateToWrite,
+    .Read = Read,
+    .Write = Write,
+    .Close = Close,
+    .KindOf = KindOf,
+    .StandardOutput = StandardOutput,
+};
 
 }  // namespace
 
