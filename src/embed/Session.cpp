@@ -7,6 +7,8 @@
 #include "check/CheckFiles.h"
 #include "check/RunCheck.h"
 #include "platform/DataDirectory.h"
+#include "platform/RunDirectory.h"
+#include "platform/RunStateStorage.h"
 #include "run/TopLevel.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
@@ -46,6 +48,74 @@ class CallScope {
 // creation that fails only where the directory's own would.
 const check::CheckedDirectory InMemory{&memory::MemoryFileCalls(), memory::PredictCreation};
 
+// A run in a directory of the file system: the native layer but for standard output, whose
+// bytes the session keeps (the host's own standard output is not the run's), and for the
+// preparation of the process's descriptors and signals, which are the host's.
+namespace in_directory {
+
+constexpr platform::Handle CapturedOutput = -2;
+
+struct Capture {
+  memory::Directory* output;
+  int32_t* created;
+  int32_t* createdCount;
+};
+CURVES_RUN_STATE Capture* capture = nullptr;
+
+const platform::FileCalls& Native() { return platform::NativeFileCalls(); }
+
+int32_t Prepare() { return 0; }
+int32_t OpenToRead(const char* path, platform::Handle* handle) {
+  return Native().OpenToRead(path, handle);
+}
+int32_t CreateToWrite(const char* path, platform::Handle* handle) {
+  const int32_t code = Native().CreateToWrite(path, handle);
+  if (code == 0) {
+    for (int32_t which = 2; which < RunPathCount; ++which) {
+      if (std::strcmp(path, RunPath(which)) == 0) {
+        capture->created[(*capture->createdCount)++] = which;
+      }
+    }
+  }
+  return code;
+}
+int32_t Read(platform::Handle handle, unsigned char* buffer, int32_t size, int32_t* got) {
+  return Native().Read(handle, buffer, size, got);
+}
+int32_t Write(platform::Handle handle, const unsigned char* bytes, int32_t count) {
+  if (handle != CapturedOutput) return Native().Write(handle, bytes, count);
+  memory::DirectoryState& state = capture->output->state;
+  const int32_t room = memory::StandardOutputCapacity - state.outputSize;
+  const int32_t n = count < room ? count : room;
+  std::memcpy(capture->output->standardOutput + state.outputSize, bytes,
+              static_cast<std::size_t>(n));
+  state.outputSize += n;
+  return 0;
+}
+int32_t Close(platform::Handle handle) {
+  return handle == CapturedOutput ? 0 : Native().Close(handle);
+}
+platform::FileKind KindOf(platform::Handle handle) {
+  return handle == CapturedOutput ? platform::FileKind::Pipe : Native().KindOf(handle);
+}
+int32_t StandardOutput(platform::Handle* handle) {
+  *handle = CapturedOutput;
+  return 0;
+}
+
+constexpr platform::FileCalls Calls{
+    .PrepareProcess = Prepare,
+    .OpenToRead = OpenToRead,
+    .CreateToWrite = CreateToWrite,
+    .Read = Read,
+    .Write = Write,
+    .Close = Close,
+    .KindOf = KindOf,
+    .StandardOutput = StandardOutput,
+};
+
+}  // namespace in_directory
+
 }  // namespace
 
 const char* RunPath(int32_t which) {
@@ -79,6 +149,24 @@ int32_t Session::Run() {
   run_.StatisticsFile.Calls = calls;
   run_.StandardOutput.Calls = calls;
   return RunUnderTopLevelHandler(run_, RunDriver);
+}
+
+int32_t Session::RunInDirectory(const char* path, int32_t* error) {
+  CallScope scope(directory_);
+  memory::ResetFiles(true, 0);
+  createdCount_ = 0;
+  in_directory::Capture capture{&directory_, created_, &createdCount_};
+  *error = platform::EnterRunDirectory(path);
+  if (*error != 0) return -1;
+  in_directory::capture = &capture;
+  std::memset(&run_, 0, sizeof run_);
+  run_.SharedFile.Calls = &in_directory::Calls;
+  run_.StatisticsFile.Calls = &in_directory::Calls;
+  run_.StandardOutput.Calls = &in_directory::Calls;
+  const int32_t status = RunUnderTopLevelHandler(run_, RunDriver);
+  in_directory::capture = nullptr;
+  platform::LeaveRunDirectory();
+  return status;
 }
 
 CheckOutcome Session::Check() {

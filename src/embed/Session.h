@@ -52,6 +52,15 @@ class Session {
 
   // One run of the program on the directory; gives its exit status (0 or 1).
   int32_t Run();
+  // One run of the program with `path` as its working directory, as the executable runs
+  // there: the fixed directory under it, the file system's files and locks; only the report
+  // is kept here (OutputBytes), not written to the process's standard output. Gives the exit
+  // status, or -1 with the system's error number in *error when `path` cannot be opened.
+  // The result files the run created are then CreatedCount() and CreatedPath(i).
+  int32_t RunInDirectory(const char* path, int32_t* error);
+  int32_t CreatedCount() const { return createdCount_; }
+  const char* CreatedPath(int32_t index) const { return RunPath(created_[index]); }
+
   // curves-check on the directory's two input files.
   CheckOutcome Check();
 
@@ -69,6 +78,8 @@ class Session {
   RunState run_;
   platform::memory::Directory directory_;
   check::InputValues values_;
+  int32_t created_[RunPathCount];  // by RunPath number
+  int32_t createdCount_;
 };
 
 }  // namespace curves::embed

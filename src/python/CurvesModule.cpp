@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -194,39 +195,85 @@ py::object ReportOf(const unsigned char* bytes, int32_t size) {
   return py::make_tuple(latin1(first), latin1(second));
 }
 
+// The result of a run: its status and report, the result files it wrote (path, bytes) in
+// order, and for a complete run the views of them and the values behind them.
+Result Collect(embed::Session& session, int32_t status,
+               const std::vector<std::pair<std::string, std::string>>& files) {
+  Result result;
+  result.status = status;
+  result.report = ReportOf(session.OutputBytes(), session.OutputSize());
+  std::string statistics, commaTable, indexTable;
+  for (const auto& [path, bytes] : files) {
+    result.files[py::str(BaseName(path.c_str()))] = py::bytes(bytes);
+    if (path == embed::RunPath(2)) statistics = bytes;
+    if (path == embed::RunPath(3)) commaTable = bytes;
+    if (path == embed::RunPath(5)) indexTable = bytes;
+  }
+  if (status == 0) AddViews(result, statistics, commaTable, indexTable, session.Store());
+  return result;
+}
+
+// The session's directory in memory with the two inputs (a missing one is not there).
+void Fill(embed::Session& session, const std::optional<std::string>& sample,
+          const std::optional<std::string>& reference) {
+  session.Reset(true, 0);
+  const auto put = [&](int32_t which, const std::optional<std::string>& bytes) {
+    if (!bytes) return;
+    session.Put(embed::RunPath(which), reinterpret_cast<const unsigned char*>(bytes->data()),
+                static_cast<int32_t>(bytes->size()), false, false);
+  };
+  put(0, sample);
+  put(1, reference);
+}
+
 Result RunBytes(const std::optional<std::string>& sample,
                 const std::optional<std::string>& reference) {
   embed::Session& session = ThreadSession();
   int32_t status;
   {
     py::gil_scoped_release released;
-    session.Reset(true, 0);
-    const auto put = [&](int32_t which, const std::optional<std::string>& bytes) {
-      if (!bytes) return;
-      session.Put(embed::RunPath(which), reinterpret_cast<const unsigned char*>(bytes->data()),
-                  static_cast<int32_t>(bytes->size()), false, false);
-    };
-    put(0, sample);
-    put(1, reference);
+    Fill(session, sample, reference);
     status = session.Run();
   }
-  Result result;
-  result.status = status;
-  result.report = ReportOf(session.OutputBytes(), session.OutputSize());
-  std::string statistics, commaTable, indexTable;
+  std::vector<std::pair<std::string, std::string>> files;
   for (int32_t i = 0; i < session.FileCount(); ++i) {
     const platform::memory::FileView view = session.FileAt(i);
     if (!view.written) continue;
-    const std::string bytes(reinterpret_cast<const char*>(view.bytes),
-                            static_cast<std::size_t>(view.size));
-    const std::string name = BaseName(view.path);
-    result.files[py::str(name)] = py::bytes(bytes);
-    if (std::strcmp(view.path, embed::RunPath(2)) == 0) statistics = bytes;
-    if (std::strcmp(view.path, embed::RunPath(3)) == 0) commaTable = bytes;
-    if (std::strcmp(view.path, embed::RunPath(5)) == 0) indexTable = bytes;
+    files.emplace_back(view.path, std::string(reinterpret_cast<const char*>(view.bytes),
+                                              static_cast<std::size_t>(view.size)));
   }
-  if (status == 0) AddViews(result, statistics, commaTable, indexTable, session.Store());
-  return result;
+  return Collect(session, status, files);
+}
+
+// The program run in a directory of the file system, as the executable runs there.
+Result RunDirectory(const py::object& path) {
+  const std::string directory = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+  embed::Session& session = ThreadSession();
+  int32_t status;
+  int32_t error = 0;
+  {
+    py::gil_scoped_release released;
+    status = session.RunInDirectory(directory.c_str(), &error);
+  }
+  if (status < 0) {
+    errno = error;
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, path.ptr());
+    throw py::error_already_set();
+  }
+  // What the run left in the result files it created, read back (a file removed since is
+  // left out).
+  std::vector<std::pair<std::string, std::string>> files;
+  py::object base = py::module_::import("pathlib").attr("Path")(path);
+  for (int32_t i = 0; i < session.CreatedCount(); ++i) {
+    try {
+      files.emplace_back(session.CreatedPath(i),
+                         base.attr("joinpath")(session.CreatedPath(i)).attr("read_bytes")()
+                             .cast<std::string>());
+    } catch (const py::error_already_set& e) {
+      if (!e.matches(PyExc_FileNotFoundError)) throw;
+    }
+  }
+  return Collect(session, status, files);
 }
 
 Result Run(const py::object& sample, const py::object& reference) {
@@ -306,14 +353,7 @@ std::vector<Finding> Check(const py::object& sample, const py::object& reference
   embed::CheckOutcome outcome;
   {
     py::gil_scoped_release released;
-    session.Reset(true, 0);
-    const auto put = [&](int32_t which, const std::optional<std::string>& bytes) {
-      if (!bytes) return;
-      session.Put(embed::RunPath(which), reinterpret_cast<const unsigned char*>(bytes->data()),
-                  static_cast<int32_t>(bytes->size()), false, false);
-    };
-    put(0, sampleBytes);
-    put(1, referenceBytes);
+    Fill(session, sampleBytes, referenceBytes);
     outcome = session.Check();
   }
   std::vector<Finding> findings;
@@ -399,6 +439,14 @@ shortest text that reads back as the same double) and runs the program on them a
 result.inputs holds the (sample, reference) bytes it made, for archiving and rerunning with the
 program. ValueError, naming the array and index, before anything runs: lengths that differ,
 more than 10,000 samples, not exactly 1,000 reference points, NaN or infinity.)");
+  module.def("run_directory", &RunDirectory, py::arg("path"),
+             R"(run_directory(path) -> Result
+
+Runs the program with path as its working directory, as the executable runs there: it reads
+path/NORV/VeltoOutC.txt and VeltoOutB.txt and writes the result files there, with the same
+locks, and the report is returned (not printed). files holds what the run left in the result
+files it wrote. The process's working directory stays as it is. OSError where path cannot be
+opened as a directory.)");
   module.def("check", &Check, py::arg("sample"), py::arg("reference"),
              R"(check(sample, reference) -> list of Finding
 

@@ -1,6 +1,7 @@
 # The module against the program: the same statuses, reports and result files byte for byte,
 # the parsed views equal to the files' text, the checker's findings, and misuse.
 import ctypes
+import os
 import ctypes.util
 import re
 import subprocess
@@ -9,7 +10,7 @@ import numpy as np
 import pytest
 
 import curves
-from conftest import CASES, CHECK, CURVES, DATA, WORK, linear, make_directory, native_run, report_text
+from conftest import CASES, CHECK, CURVES, DATA, WORK, contents, linear, make_directory, native_run, report_text
 
 EXAMPLE = ((DATA / "VeltoOutC.txt").read_bytes(), (DATA / "VeltoOutB.txt").read_bytes())
 
@@ -145,3 +146,22 @@ def test_callers_rounding_mode_is_given_back():
     finally:
         libm.fesetround(nearest)
     assert result.files == curves.run(*EXAMPLE).files
+
+
+@pytest.mark.parametrize("name,files", CASES, ids=[c[0] for c in CASES])
+def test_every_case_in_a_directory_gives_the_programs_bytes(name, files, work):
+    native = native_run(name, files)
+    root = work / "module" / re.sub(r"\W+", "-", name)
+    make_directory(root, files)
+    result = curves.run_directory(root)
+    assert result.status == native.status
+    assert report_text(report_bytes(result)) == report_text(native.stdout)
+    assert contents(root) == native.files
+    assert result.files == native.written
+
+
+def test_run_directory_leaves_the_working_directory_and_refuses_a_missing_one(work):
+    here = os.getcwd()
+    with pytest.raises(FileNotFoundError):
+        curves.run_directory(work / "no-such-directory")
+    assert os.getcwd() == here

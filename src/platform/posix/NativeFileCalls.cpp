@@ -24,6 +24,7 @@
 #include "platform/RunStateStorage.h"
 #include "platform/posix/ErrorMapping.h"
 #include "platform/posix/Interrupted.h"
+#include "platform/posix/RunDirectory.h"
 
 namespace curves::platform {
 
@@ -45,7 +46,8 @@ bool ToDescriptor(Handle handle, int* fd) {
 
 int OpenFile(const char* path, int flags) {
   // The umask applies to a new file.
-  return RetryInterrupted([&] { return open(path, flags | O_CLOEXEC, 0666); });
+  return RetryInterrupted(
+      [&] { return openat(posix::RunDirectoryFd, path, flags | O_CLOEXEC, 0666); });
 }
 
 // Filesystems without flock() support: the file is used without a lock rather than refused.
@@ -72,7 +74,10 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 bool IsInputFile(const struct stat& status) {
   for (const char* input : InputFilePaths) {
     struct stat inputStatus {};
-    if (stat(input, &inputStatus) == 0 && SameFile(inputStatus, status)) return true;
+    if (fstatat(posix::RunDirectoryFd, input, &inputStatus, 0) == 0 &&
+        SameFile(inputStatus, status)) {
+      return true;
+    }
   }
   return false;
 }
@@ -154,7 +159,7 @@ int32_t TakeToWrite(int fd, const char* path, bool created, FileKind* kind) {
   bool locked = false;
   if (int32_t code = LockFile(fd, LOCK_EX, &locked); code != 0) return code;
   const auto failed = [&](int32_t code) {
-    if (created && locked) unlink(path);
+    if (created && locked) unlinkat(posix::RunDirectoryFd, path, 0);
     return code;
   };
   struct stat status {};
