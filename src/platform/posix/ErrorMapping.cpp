@@ -26,7 +26,7 @@ bool DirectoryPartExists(const char* path) {
   std::memcpy(directory, path, n);
   directory[n] = '\0';
   struct stat status {};
-  return fstatat(RunDirectoryFd, directory, &status, 0) == 0 && S_ISDIR(status.st_mode);
+  return StatusAt(directory, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
