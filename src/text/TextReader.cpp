@@ -11,9 +11,6 @@ namespace curves {
 
 namespace {
 
-constexpr unsigned char CarriageReturn = 13;
-constexpr unsigned char LineFeed = 10;
-
 // True only when the data has really ended: the end marker waits in the buffer. After a
 // failed read the buffer is empty and the failure's own code must stand, not 100.
 bool AtEndOfData(const TextFile& file) {
