@@ -7,10 +7,10 @@
 #
 # Task K of --array=1-N replays the K-th of N shards with -j set to the processors Slurm gave
 # it (--cpus-per-task), writing OUT/shard-K-of-N.json; OPTIONs go to curves-replay as they
-# stand (a later -j wins; --output DIR --resume continue a job stopped by its time limit). The
-# merge writes OUT/replay.json and OUT/replay.xml, prints the verdict to its job's output, and
-# exits as curves-replay would on one machine; a shard that never ran is named there. Use a
-# new OUT for each archive: the merge takes every shard report in it.
+# stand (a later -j wins). The merge writes OUT/replay.json and OUT/replay.xml, prints the
+# verdict to its job's output, and exits as curves-replay would on one machine; a shard that
+# never ran is named there. Use a new OUT for each archive: the merge takes every shard report
+# in it.
 #
 # CURVES_REPLAY names the program (default: curves-replay on PATH).
 #SBATCH --job-name=curves-replay
@@ -37,6 +37,7 @@ if [ $# -lt 2 ] || [ -z "${SLURM_ARRAY_TASK_ID-}" ]; then
   exit 2
 fi
 # Task K of 1..N takes shard K of N: the numbers of the shards, which the merge checks.
+# shellcheck disable=SC2153 # Slurm sets the array's bounds
 if [ "$SLURM_ARRAY_TASK_MIN" != 1 ] || [ "$SLURM_ARRAY_TASK_MAX" != "$SLURM_ARRAY_TASK_COUNT" ]; then
   echo "$me: the array must be 1-N, one task for each shard (here $SLURM_ARRAY_TASK_MIN-$SLURM_ARRAY_TASK_MAX with $SLURM_ARRAY_TASK_COUNT tasks)" >&2
   exit 2

@@ -147,13 +147,15 @@ class Cluster:
         names = [name] if name else self.names
         text = []
         for n in names:
-            for suffix in (".out", ".log"):
+            # The daemon's log, or what it wrote before it could open one.
+            for suffix in (".log", ".out"):
                 try:
                     with open(self._path(n + suffix), errors="replace") as f:
                         lines = f.read().splitlines()[-8:]
                 except OSError:
                     continue
                 text.append(f"--- {n}{suffix}:\n" + "\n".join(lines))
+                break
         return "\n".join(text)
 
     def _start(self):

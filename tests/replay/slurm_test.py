@@ -129,7 +129,26 @@ class Test:
                 found.append(slurm_cluster.command_line(int(entry)) or entry)
         return found
 
-    # ---- the three jobs ----
+    # ---- the jobs ----
+
+    def refusals(self):
+        """An array that is not 1-N has no shard numbers for the merge to check; a merge
+        with no shard report has nothing to vouch for. Both end with a message."""
+        out = os.path.join(self.work, "replay-0")
+        array = self.cluster.sbatch("--array=2-3", "--chdir=" + self.work,
+                                    f"--output={self.work}/job0-%A_%a.out", self.script, out,
+                                    self.archive, env=self.job_env("job0"))
+        merge = self.submit_merge(out, array, "job0")
+        for task, (state, status, _) in self.cluster.wait(array, tasks=2).items():
+            with open(f"{self.work}/job0-{array}_{task}.out") as f:
+                output = f.read()
+            check(status == 2 and "the array must be 1-N" in output,
+                  f"job0: task {task} of --array=2-3 ends {state}, {status}: {output}")
+        status, output = self.merge_result(merge, "job0")
+        check(status == 1 and "no shard report" in output,
+              f"job0: a merge without reports exits {status}: {output}")
+        check(not os.path.exists(out), "job0: the refused tasks made their directory")
+        print("job0: --array=2-3 refused by each task, the merge of no report fails")
 
     def whole_archive(self, local, local_status):
         out = os.path.join(self.work, "replay-1")
@@ -249,7 +268,7 @@ def main():
         raise Failure(f"not done after {DEADLINE} s")
 
     signal.signal(signal.SIGALRM, too_long)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(f"stopped by SIGTERM"))
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
     signal.alarm(DEADLINE)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
@@ -269,6 +288,7 @@ def main():
         with cluster:
             print(f"cluster up after {time.monotonic() - started:.1f} s")
             test = Test(cluster, work, script, curves, curves_replay, archive)
+            test.refusals()
             test.whole_archive(local_report, one.returncode)
             test.cancelled_task(local_report)
             test.stopped_tasks()
