@@ -59,10 +59,8 @@ def _real_memory(slurmd):
     return 1024
 
 
-def descendants(root=None):
-    """PIDs of every living process below root (this process by default), from /proc."""
-    root = os.getpid() if root is None else root
-    children = {}
+def _processes():
+    """(PID, state, parent PID) of every process, from /proc."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -73,9 +71,16 @@ def descendants(root=None):
             continue
         # The name may hold spaces and parentheses: the fields after its last ")".
         fields = stat[stat.rfind(")") + 2:].split()
-        if fields[0] == "Z":
-            continue
-        children.setdefault(int(fields[1]), []).append(int(entry))
+        yield int(entry), fields[0], int(fields[1])
+
+
+def descendants(root=None):
+    """PIDs of every living process below root (this process by default)."""
+    root = os.getpid() if root is None else root
+    children = {}
+    for pid, state, parent in _processes():
+        if state != "Z":
+            children.setdefault(parent, []).append(pid)
     found, todo = [], [root]
     while todo:
         for child in children.get(todo.pop(), []):
@@ -283,6 +288,7 @@ class Cluster:
                 last = states
             if len(last) >= tasks and all(s[0] in FINISHED for s in last.values()):
                 return last
+            self._reap()
             time.sleep(0.1)
         raise RuntimeError(f"job {job} not finished after {seconds} s: {last}\n"
                            f"{self.log_tail()}")
@@ -314,17 +320,19 @@ class Cluster:
                     os.kill(pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
-            self._reap()
             time.sleep(0.1)
+            self._reap()
         self._reap()
         self.daemons = []
         return killed
 
     def _reap(self):
-        while True:
-            try:
-                pid, _ = os.waitpid(-1, os.WNOHANG)
-            except ChildProcessError:
-                return
-            if pid == 0:
-                return
+        """Collects the ended processes this one adopted (slurmstepd, mostly); the daemons
+        are collected by their Popen."""
+        me, mine = os.getpid(), {process.pid for _, process in self.daemons}
+        for pid, state, parent in list(_processes()):
+            if parent == me and state == "Z" and pid not in mine:
+                try:
+                    os.waitpid(pid, os.WNOHANG)
+                except ChildProcessError:
+                    pass

@@ -267,24 +267,27 @@ def main():
     def too_long(*_):
         raise Failure(f"not done after {DEADLINE} s")
 
-    signal.signal(signal.SIGALRM, too_long)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped by SIGTERM"))
-    signal.alarm(DEADLINE)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    archive = os.path.join(work, "archive")
-    make_archive(make_archive_tool, curves, archive)
-    local = os.path.join(work, "local.json")
-    one = replay(curves_replay, "-j", "4", "--program", curves, "--report", local, archive)
-    print(f"one machine: exit {one.returncode}, {time.monotonic() - started:.1f} s so far")
-    local_report = read_report(local)
-    check(len(local_report["datasets"]) == DATA_SETS,
-          f"the one-machine replay found {len(local_report['datasets'])} data sets")
+    def stopped(*_):
+        raise Failure("stopped by SIGTERM")
 
+    signal.signal(signal.SIGALRM, too_long)
+    signal.signal(signal.SIGTERM, stopped)
+    signal.alarm(DEADLINE)
+    # The cluster's directory is short and private: munged's socket path has a length limit.
     cluster_dir = tempfile.mkdtemp(prefix="curves-slurm-")
     cluster = slurm_cluster.Cluster(cluster_dir)
     result = 1
     try:
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
+        archive = os.path.join(work, "archive")
+        make_archive(make_archive_tool, curves, archive)
+        local = os.path.join(work, "local.json")
+        one = replay(curves_replay, "-j", "4", "--program", curves, "--report", local, archive)
+        print(f"one machine: exit {one.returncode}, {time.monotonic() - started:.1f} s so far")
+        local_report = read_report(local)
+        check(len(local_report["datasets"]) == DATA_SETS,
+              f"the one-machine replay found {len(local_report['datasets'])} data sets")
         with cluster:
             print(f"cluster up after {time.monotonic() - started:.1f} s")
             test = Test(cluster, work, script, curves, curves_replay, archive)
@@ -293,7 +296,7 @@ def main():
             test.cancelled_task(local_report)
             test.stopped_tasks()
             result = 0
-    except Failure as e:
+    except (Failure, RuntimeError, OSError, subprocess.CalledProcessError) as e:
         print(f"FAILED: {e}")
         print(cluster.log_tail())
     finally:
