@@ -213,6 +213,9 @@ class Cluster:
             "SelectType": "select/cons_tres",
             "SelectTypeParameters": "CR_CPU",
             "ReturnToService": 2,
+            # The node has the processors written below even on a smaller machine (a node
+            # with fewer than its configuration says is drained).
+            "SlurmdParameters": "config_overrides",
             # Array tasks are started at once rather than every few seconds, and a finished
             # job stays visible to scontrol for 5 s, long enough to read its exit status.
             "SchedulerParameters": "batch_sched_delay=0,sched_min_interval=0",
