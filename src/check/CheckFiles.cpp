@@ -47,11 +47,19 @@ int32_t SinkClose(platform::Handle) {
 platform::FileKind DiskKind(platform::Handle) { return platform::FileKind::Disk; }
 int32_t NoStandardOutput(platform::Handle* handle) {
   *handle = platform::NoHandle;
-  return 5;
+  return platform::ErrorAccessDenied;
 }
 
-constexpr platform::FileCalls SinkCalls{NoPreparation, NoOpen,    SinkCreate, NoRead,
-                                        TakeWrite,     SinkClose, DiskKind,   NoStandardOutput};
+constexpr platform::FileCalls SinkCalls{
+    .PrepareProcess = NoPreparation,
+    .OpenToRead = NoOpen,
+    .CreateToWrite = SinkCreate,
+    .Read = NoRead,
+    .Write = TakeWrite,
+    .Close = SinkClose,
+    .KindOf = DiskKind,
+    .StandardOutput = NoStandardOutput,
+};
 
 }  // namespace
 

@@ -24,7 +24,7 @@ void DumpWrite(const unsigned char* bytes, int32_t count) {
 
 void DumpClose() { std::printf("end-result\n"); }
 
-constexpr ResultSink Dumping{DumpCreate, DumpWrite, DumpClose};
+constexpr ResultSink Dumping{.Create = DumpCreate, .Write = DumpWrite, .Close = DumpClose};
 
 }  // namespace
 

@@ -46,7 +46,7 @@ int32_t PlainCreate(const char* path) {
 }
 void Drop(const unsigned char*, int32_t) {}
 void NoClose() {}
-constexpr ResultSink Plain{PlainCreate, Drop, NoClose};
+constexpr ResultSink Plain{.Create = PlainCreate, .Write = Drop, .Close = NoClose};
 
 class Computation {
  public:

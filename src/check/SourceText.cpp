@@ -1,11 +1,11 @@
 #include "check/SourceText.h"
 
+#include "text/TextFile.h"
+
 namespace curves::check {
 
 namespace {
 
-constexpr unsigned char EndMarker = 26;
-constexpr unsigned char LastBlank = 32;
 constexpr int64_t ShownLimit = TokenRun::KeptBytes - 1;
 
 bool IsTokenByte(unsigned char b) { return b > LastBlank; }
@@ -95,11 +95,6 @@ int64_t SourceText::TokenStartBefore(int64_t end) const {
     if (run.start < end) return end <= run.start + run.length ? run.start : end;
   }
   return end;
-}
-
-int64_t SourceText::TokenLength(int64_t start) const {
-  const TokenRun* run = RunAt(start);
-  return run != nullptr ? run->length : 0;
 }
 
 std::string SourceText::Shown(int64_t start) const {

@@ -35,7 +35,6 @@ class SourceText {
   Place PlaceOf(int64_t offset) const;
   // The start of the run of token bytes that holds the byte just before `end`; `end` if none.
   int64_t TokenStartBefore(int64_t end) const;
-  int64_t TokenLength(int64_t start) const;
   // The run's bytes, quoted, with other bytes as \xNN and a long run cut: "1,5", "\xEF\xBB".
   std::string Shown(int64_t start) const;
   // The run starting at `start`; null when it is not one of the recent runs.

@@ -27,9 +27,8 @@ void IndexGrid(ReferenceGrid& grid) {
 ReferenceValue InterpolateReference(const ReferenceGrid& grid, double x, WithScanIndexTag) {
   // GridX[k] is gx[k - 1]. The range tests compare two 64-bit values, which is exact in that
   // format as in the extended one; the unordered test before each keeps a NaN an invalid
-  // comparison, in the same order. With the indexing below and in NearestGridIndex, about 12
-  // instructions a point fewer than through the extended compare and the array's index tests
-  // (1,319 -> 1,307 on the example).
+  // comparison, in the same order. With the indexing below and in NearestGridIndex, a point
+  // takes neither the extended compare nor the array's index tests (see the benchmark).
   const double* gx = grid.GridX.Data();
   const double* gy = grid.GridY.Data();
   const double low = gx[0];

@@ -40,7 +40,7 @@ inline constexpr struct WithScanIndexTag {
 // The curve's value at x by linear interpolation between the points around it; 0 outside the
 // range, the end values exactly at the ends, with the scan index. Out of line: a fault of its
 // arithmetic lies in it. Both come back in registers, where an index through a reference went
-// through memory (about 3 instructions a point fewer: 1,289 -> 1,286 on the example).
+// through memory (a store and a load fewer a point).
 ReferenceValue InterpolateReference(const ReferenceGrid& grid, double x, WithScanIndexTag);
 
 // The value alone. Example: on GridX = 1..1000, GridY = 10 * GridX, InterpolateReference(grid,
@@ -61,8 +61,7 @@ inline double InterpolateReference(const ReferenceGrid& grid, double x, int32_t&
 int32_t NearestGridIndex(const ReferenceGrid& grid, double x);
 
 // The same index, from the scan's index for this x that InterpolateReference gave (0 or less:
-// scan). Saves the second search of a point that both lookups see (about 50 instructions a
-// point).
+// scan). Saves the second search of a point that both lookups see.
 int32_t NearestGridIndex(const ReferenceGrid& grid, double x, int32_t scanIndex);
 
 }  // namespace curves

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "runtime/Assert.h"
+#include "runtime/ExtendedFormat.h"
 
 namespace curves {
 
@@ -19,12 +20,11 @@ namespace {
 uint64_t OrderKey(double x) {
   CURVES_ASSERT(!std::isnan(x));
   const uint64_t bits = std::bit_cast<uint64_t>(x);
-  constexpr uint64_t SignBit = uint64_t{1} << 63;
   const auto negative = static_cast<uint64_t>(static_cast<int64_t>(bits) >> 63);
-  return bits ^ (negative | SignBit);
+  return bits ^ (negative | Real64Format::SignBit);
 }
 
-constexpr int BinadeShift = 52;  // the key's top 12 bits name its binade
+constexpr int BinadeShift = Real64Format::FractionBits;  // the key's top 12 bits: its binade
 constexpr int BinadeBits = 64 - BinadeShift;
 constexpr int BinadeEntryShift = 8;
 constexpr uint32_t BinadeShiftMask = 0xFF;
@@ -132,8 +132,8 @@ int32_t Search(const RunningMaximum& running, double x, Counter counter) {
                BinadeBucket(key, binade & BinadeShiftMask);
   GridIndexEntry entry = running.entries[at];
   const double* values = running.distinct;
-  // The bucket of one value first, the common case: about 5 instructions a query fewer than
-  // testing for a node first (1,295 -> 1,290 instructions a point on the example).
+  // The bucket of one value first, the common case: its first test decides, where testing for
+  // a node first put a second test before the answer (see the benchmark).
   for (;;) {
     if (entry <= EntrySlotMask) [[likely]] {  // no node, no bisection
       // One value in the bucket of x, or none: the value of the entry is the bucket's, or the
@@ -186,8 +186,8 @@ void BuildBinade(RunningMaximum& out, uint64_t binade, int32_t first, int32_t en
   GridIndexEntry* entry = out.entries + firstEntry;
   int32_t filled = 0;
   // The values of one bucket are consecutive: a run of two or more, once it ends, gets its node
-  // (walking the values rather than the buckets, and the empty binades filled at once: about 2
-  // instructions a point fewer, 1,297 -> 1,295 on the example).
+  // (walking the values rather than the buckets, and the empty binades filled at once: the
+  // build's work follows the values, not the buckets).
   int32_t runFirst = first;
   int32_t runBucket = -1;
   for (int32_t slot = first; slot <= end; ++slot) {

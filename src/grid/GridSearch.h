@@ -27,8 +27,7 @@ inline constexpr int32_t GridSearchSize = 1000;
 // or a log-spaced one, or one through zero, finds nearly every value alone in its bucket at
 // once, with no bound tested; a bucket that a clustered grid crowds has a node below it. (On
 // wide-through-zero, where a root over the keys' whole span gave about 4 buckets a binade and
-// a node below nearly every query, the search went from 65 to 32 instructions a query: 1,408
-// -> 1,367 a point in all.)
+// a node below nearly every query, this halved the work of a query; see the benchmark.)
 //
 // A node below splits the values of one bucket: their keys from the node's lowest up cut into
 // buckets of 2^shift keys, clamped at both ends. All integer steps: the bucket of a value is

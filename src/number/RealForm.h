@@ -25,9 +25,11 @@ void FormatReal(Extended value, char* out);
 void FormatReal64(double value, char* out);
 
 // Binary exponents of nonzero extended values, with room below the smallest subnormal
-// (2^-16445); an exponent field of 0 is taken as -16383 by FormatReal.
-inline constexpr int32_t LowestBinaryExponent = -16446;
-inline constexpr int32_t HighestBinaryExponent = 16383;
+// (2^-16445): an exponent field of 0 is taken as -16383 by FormatReal, and a subnormal's
+// leading bit lies up to 63 places below the integer bit.
+inline constexpr int32_t LowestBinaryExponent =
+    -ExtendedFormat::ExponentBias - (ExtendedFormat::SignificandBits - 1);
+inline constexpr int32_t HighestBinaryExponent = ExtendedFormat::HighestExponent;
 
 // floor(e * 19728 / 65536), exactly: the power of ten by which FormatReal scales a value of
 // binary exponent e. 19728 / 65536 lies just below log10 2, so 10^h never exceeds 2^e for

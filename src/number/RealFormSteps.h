@@ -1,7 +1,7 @@
 #pragma once
 // The steps of FormatReal, inline: the difference tables make two forms a point, and the call
-// of each (its saved registers, the value passed through memory) cost about 20 instructions a
-// form. Everything else takes FormatReal.
+// of each would save registers and pass the value through memory twice a point. Everything
+// else takes FormatReal.
 
 #include <array>
 #include <bit>
@@ -15,6 +15,7 @@
 #include "number/RealForm.h"
 #include "number/ScaleByPowerOfTen.h"
 #include "runtime/Assert.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Compiler.h"
 #include "runtime/DecimalText.h"
 
@@ -33,9 +34,6 @@ inline constexpr Extended::Raw Sixteen = Extended(16.0).ToRaw();
 inline constexpr uint16_t SpecialExponentField = Extended::SpecialExponent;
 inline constexpr int32_t ExponentBias = Extended::ExponentBias;
 inline constexpr uint64_t IntegerBit = Extended::IntegerBit;
-
-// The digit groups below are built in the bytes of one 64-bit word, lowest byte first.
-static_assert(std::endian::native == std::endian::little);
 
 // The 2 digits of n < 100.
 inline void PutTwo(char* out, uint32_t n) { std::memcpy(out, &DigitPairs[2 * n], 2); }
@@ -74,8 +72,8 @@ static_assert(EightDigits(90'099'009) == 0x3930'3039'3930'3039u);
 // 64-, 32- and 16-bit lanes. n div 10^4 is (n * 3518437209) >> 45 for any 32-bit n, the
 // compiler's own quotient by a constant; (v * 5243) >> 19 is v div 100 for v < 10^4 (5243 /
 // 2^19 exceeds 1/100 by less than 2.3 * 10^-7); (v * 6554) >> 16 is v div 10 for v < 100
-// (excess below 6.2 * 10^-6). Measured on the example data: about 30 instructions a form
-// fewer than two EightDigits.
+// (excess below 6.2 * 10^-6). One set of vector steps for both, where two EightDigits make
+// two; see the benchmark.
 inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
   const __m128i numbers = _mm_set_epi64x(static_cast<int64_t>(low), static_cast<int64_t>(high));
   const __m128i tenThousands =
@@ -83,14 +81,11 @@ inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
   const __m128i rest = _mm_sub_epi32(numbers, _mm_mul_epu32(tenThousands, _mm_set1_epi32(10'000)));
   // 32-bit lanes of four digits each, in the order of the text.
   const __m128i fours = _mm_or_si128(tenThousands, _mm_slli_epi64(rest, 32));
-  // The compiler would make each product by 100 or 10 below of shifts and additions (6 and 4
-  // instructions); with the factors opaque to it, each is one multiplication. Measured: 12
-  // instructions a point fewer.
+  // The compiler would make each product by 100 or 10 below of shifts and additions; with the
+  // factors opaque to it, each is one multiplication (see the benchmark).
   __m128i by100 = _mm_set1_epi16(100);
   __m128i by10 = _mm_set1_epi16(10);
-#if defined(__GNUC__)
   asm("" : "+x"(by100), "+x"(by10));
-#endif
   const __m128i hundreds = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
   const __m128i twos = _mm_or_si128(
       hundreds, _mm_slli_epi32(_mm_sub_epi16(fours, _mm_mullo_epi16(hundreds, by100)), 16));
@@ -101,9 +96,11 @@ inline __m128i SixteenDigits(uint32_t high, uint32_t low) {
 }
 #endif
 
-inline void PutWord(char* out, uint64_t bytes) { std::memcpy(out, &bytes, sizeof bytes); }
+// The digit groups above are built in the bytes of one 64-bit word, lowest byte first.
+inline void PutWord(char* out, uint64_t bytes) { StoreLittle(out, bytes); }
 
-// "E", the sign and four digits of each exponent from -99 to 99, in the low 6 bytes of a word.
+// "E", the sign and four digits of each exponent from -99 to 99, in the first 6 bytes of a
+// word in memory (its low 6 on a little-endian machine).
 inline constexpr int32_t ShortExponent = 99;
 inline constexpr std::size_t ExponentTextWidth = 6;
 inline constexpr std::array<uint64_t, 2 * ShortExponent + 1> ShortExponentTexts = [] {
@@ -120,14 +117,13 @@ inline constexpr std::array<uint64_t, 2 * ShortExponent + 1> ShortExponentTexts 
     for (std::size_t i = 0; i < ExponentTextWidth; ++i) {
       word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
     }
-    texts[static_cast<std::size_t>(e + ShortExponent)] = word;
+    texts[static_cast<std::size_t>(e + ShortExponent)] = AsLittleEndian(word);
   }
   return texts;
 }();
 
 // 10^|h| for h = -22..22 at h + 22, the exact powers as 64-bit reals: the scale of a 64-bit
-// real takes its factor by h itself, without the magnitude's steps (measured: 6 instructions
-// a point fewer).
+// real takes its factor by h itself, one load without the magnitude's steps.
 inline constexpr std::array<double, 45> ExactPowersByExponent = [] {
   std::array<double, 45> table{};
   for (int32_t h = -22; h <= 22; ++h) {
@@ -138,7 +134,7 @@ inline constexpr std::array<double, 45> ExactPowersByExponent = [] {
 
 // round(y) for an extended y in [10^17, 1.6 * 10^18], ties to even. The x87 unit's own
 // conversion under its rounding to nearest, one instruction on the value in its register,
-// where the fields would take it through memory (about 15 instructions a form); elsewhere from
+// where the fields would take it through memory and shift them; elsewhere from
 // the fields alone: y = S * 2^(E - 16446) with S the significand and E the exponent field, and
 // 2^56 < 10^17 <= y < 2^61 puts the shift 16446 - E in 3..7, so the integer part is S shifted
 // and the bits shifted out decide the rounding. The same integer as RoundToInt64 (whose range
@@ -150,7 +146,8 @@ inline uint64_t RoundToInteger(Extended y) {
 #if CURVES_EXTENDED_X87
   return static_cast<uint64_t>(Extended::Backend::ToInt64Nearest(y.ToRaw()));
 #else
-  const int shift = 16446 - int{y.BiasedExponent()};
+  constexpr int UnitExponent = ExtendedFormat::ExponentBias + ExtendedFormat::SignificandBits - 1;
+  const int shift = UnitExponent - int{y.BiasedExponent()};
   CURVES_ASSERT(shift >= 3 && shift <= 7);
   const uint64_t significand = y.Significand();
   const uint64_t whole = significand >> shift;
@@ -213,8 +210,8 @@ CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool nega
   PutWord(out + 3, highDigits >> 16);
   PutWord(out + 9, EightDigits(low));
 #endif
-  // The exponent part of nearly every value from one table entry (about 13 instructions a
-  // form fewer than its pieces); |exponent| is at most 4951 (the smallest subnormal), so four
+  // The exponent part of nearly every value from one table entry (one copy, not its sign and
+  // digits one by one); |exponent| is at most 4951 (the smallest subnormal), so four
   // digits always suffice.
   if (exponent >= -ShortExponent && exponent <= ShortExponent) {
     std::memcpy(out + 17, &ShortExponentTexts[static_cast<std::size_t>(exponent + ShortExponent)],
@@ -275,22 +272,23 @@ CURVES_ALWAYS_INLINE inline void FormatRealInline(Extended value, char* out) {
 // y strictly between 10^17 and 16 * 10^17 holds only then, since the product rounds
 // monotonically (an a below 1 gives at most 10^17, one of 16 or more at least 16 * 10^17).
 // Anything else (a pass that fell short or reached 16, a zero, a subnormal, a special value)
-// takes the general steps, out of line. Measured on the wide-through-zero case: 57
-// instructions a point fewer than FormatRealInline of the widened value.
+// takes the general steps, out of line. A common value is spared the checks and the loop's
+// tests of FormatRealInline of the widened value; see the benchmark (wide-through-zero).
 CURVES_ALWAYS_INLINE inline void FormatReal64Inline(double value, char* out) {
   using namespace realform;
   using Backend = Extended::Backend;
   const uint64_t bits = std::bit_cast<uint64_t>(value);
-  const auto field = static_cast<int32_t>((bits >> 52) & 0x7FF);
-  // Field 0 (zeros and subnormals) or 0x7FF (specials), in one unsigned comparison.
-  if (static_cast<uint32_t>(field - 1) >= 0x7FE) [[unlikely]] {
+  const auto field =
+      static_cast<int32_t>((bits >> Real64Format::FractionBits) & Real64Format::SpecialExponent);
+  // Field 0 (zeros and subnormals) or the special one, in one unsigned comparison.
+  if (static_cast<uint32_t>(field - 1) >= Real64Format::SpecialExponent - 1) [[unlikely]] {
     FormatReal(value, out);
     return;
   }
-  const bool negative = (bits >> 63) != 0;
+  const bool negative = (bits & Real64Format::SignBit) != 0;
   const Extended::Raw magnitude =
-      Extended(std::bit_cast<double>(bits & ~(uint64_t{1} << 63))).ToRaw();
-  const int32_t h = DecimalExponentEstimate(field - 1023);
+      Extended(std::bit_cast<double>(bits & ~Real64Format::SignBit)).ToRaw();
+  const int32_t h = DecimalExponentEstimate(field - Real64Format::ExponentBias);
   uint64_t y = 0;
   if (h == 0) {
     // Exponents 0..3: already in [1, 16).

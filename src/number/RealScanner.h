@@ -13,6 +13,7 @@
 
 #include "number/PowerTables.h"
 #include "number/ScaleByPowerOfTen.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Compiler.h"
 #include "runtime/Extended.h"
 
@@ -44,8 +45,8 @@ inline uint32_t DigitValue(char c) {
   return static_cast<uint32_t>(static_cast<unsigned char>(c)) - '0';
 }
 
-// The bytes are looked at eight at a time in the bytes of one word, lowest byte first.
-static_assert(std::endian::native == std::endian::little);
+// The bytes are looked at eight at a time in the bytes of one word, lowest byte first
+// (LoadLittle), so that the first byte that ends a run is the lowest marked one.
 
 inline constexpr uint64_t PowersOfTenBelow2To27[9] = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
@@ -95,15 +96,15 @@ CURVES_ALWAYS_INLINE inline bool Within(const char* p, const char* end) {
 // (leading zeros), become their value in three multiplications: pairs, then groups of four, then
 // the eight. Fenced, word after word to the end of the run; bounded, digits after the first
 // eight, and a run near the end, go byte by byte. For the fraction, which carries most digits:
-// measured on the example data, 37 instructions fewer a token than byte by byte.
+// eight digits in three multiplications and one test, where byte by byte takes a
+// multiplication and a test each; see the benchmark.
 template <ScanBounds Bounds>
 CURVES_ALWAYS_INLINE inline const char* AddDigitRun(const char* p, const char* end,
                                                     uint64_t& whole) {
   constexpr uint64_t EachByte = 0x0101'0101'0101'0101u;
   constexpr uint64_t Zeros = EachByte * '0';
   while (Bounds == ScanBounds::Fenced || end - p >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
+    const auto word = LoadLittle<uint64_t>(p);
     const uint64_t marked = ((word + EachByte * 0x46) | (word - Zeros)) & (EachByte * 0x80);
     const int n = std::countr_zero(marked) / 8;  // 8 when none is marked
     if (n == 0) return p;
@@ -118,9 +119,9 @@ CURVES_ALWAYS_INLINE inline const char* AddDigitRun(const char* p, const char* e
     if constexpr (Bounds == ScanBounds::Bounded) {
       break;
     } else {
-      // After eight, the few digits that most runs still have one by one: measured, whole
-      // process, clustered (9 fraction digits) 1,293 instructions a point and long-lines (9
-      // and 10) 1,306, against 1,329 and 1,351 with a second word.
+      // After eight, the few digits that most runs still have one by one: for one or two
+      // digits that is less than a second word's steps (see the benchmark, clustered and
+      // long-lines).
       const char* const before = p;
       p = TakeDigits<DigitsAfterAWord>(p, whole);
       if (p - before < DigitsAfterAWord) return p;
@@ -158,17 +159,14 @@ CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
   uint64_t whole = 0;
   if constexpr (Bounds == ScanBounds::Fenced) {
     // The integer digits one by one, unrolled, for up to ten, the fifth to eighth at once where
-    // all four are digits; a longer run goes on by words. Measured, whole process: example (1 to
-    // 3 integer digits) 1,298 instructions a point and wide-through-zero (7 to 9) 1,373 one by
-    // one, against 1,312 and 1,387 with a loop, 1,366 and 1,402 by words from the first digit;
-    // the four at once then took wide-through-zero from 1,341 to 1,337, the others unchanged
-    // (from the fourth digit on: 1,332, but example 1,277 against 1,270).
+    // all four are digits; a longer run goes on by words. Unrolled, the one to three integer
+    // digits of most tokens take no loop test and no word's steps, and the four at once serve
+    // the runs of seven to nine (see the benchmark, example and wide-through-zero).
     int n = TakeDigitsFrom<0, 4>(p, whole);
     if (n == 4) {
       // The next four at once where all are digits.
       constexpr uint32_t EachByte = 0x0101'0101u;
-      uint32_t word;
-      std::memcpy(&word, p + 4, sizeof word);
+      const auto word = LoadLittle<uint32_t>(p + 4);
       if ((((word + EachByte * 0x46) | (word - EachByte * '0')) & (EachByte * 0x80)) == 0) {
         uint32_t pairs = word - EachByte * '0';
         pairs = pairs * 10 + (pairs >> 8);  // the two pairs in bytes 0 and 2
@@ -200,8 +198,8 @@ CURVES_ALWAYS_INLINE inline RealScan ScanReal(const char* p, const char* end) {
       s.incomplete = true;
       return s;
     }
-    // The first two digits stay far below the saturation. Measured, whole process: log-spaced
-    // (exponents "e+00") 1,262 instructions a point against 1,271 with the test at each digit.
+    // The first two digits stay far below the saturation, so they take no test of it (the
+    // exponents "e+00" of log-spaced; see the benchmark).
     auto x = static_cast<int32_t>(DigitValue(*p++));
     if (uint32_t d; Within<Bounds>(p, end) && (d = DigitValue(*p)) <= 9) {
       x = x * 10 + static_cast<int32_t>(d);
@@ -240,8 +238,7 @@ CURVES_ALWAYS_INLINE inline Extended ScaleShort(Extended m, int32_t e) {
 // then scaled, then the sign (after the scale, so "-0" is a negative zero).
 // A token without an exponent and with fraction digits, the most common, divides once by an
 // exact power of ten, taken straight from the table of those up to 10^22: the quotient the
-// scale step gives. Measured, whole process: example 1,274 instructions a point against 1,290
-// through the general short scale (wide-through-zero 1,342 against 1,358).
+// scale step gives, without the steps of the general short scale (see the benchmark).
 CURVES_ALWAYS_INLINE inline Extended ConvertExact(const RealScan& s) {
   const int32_t e = s.exponent - s.fractionDigits;
   // 1 <= -e <= 22, in one comparison.

@@ -54,8 +54,8 @@ int32_t PutFormRow(unsigned char* out, const RowForms& row, const char (&gap)[Ga
 // as one text where the file takes lines so (the bytes and hand-overs of the writes one by
 // one, TakesLinesInPlace), by the writes one by one otherwise. `prepare(i, inPlace)` makes the
 // row's forms first. The question is asked once for the table: no row changes its answer.
-// Measured on the wide-through-zero case, against rows that were assembled in a temporary
-// where they cut a block: 44 instructions a point fewer (1,449 to 1,405), every case alike.
+// No row is assembled in a temporary and copied, not even one that cuts a block (see the
+// benchmark).
 template <std::size_t GapSize, class Prepare>
 void WriteFormRows(TextFile& file, DifferenceForms& forms, int32_t count,
                    const char (&gap)[GapSize], const Prepare& prepare) {
@@ -64,8 +64,7 @@ void WriteFormRows(TextFile& file, DifferenceForms& forms, int32_t count,
       prepare(i, std::true_type{});
       // The row's check, where the row handed a block over: a row that did not stored no code,
       // and none was pending before it (the check of the line before took it), so its check
-      // would find none. Measured: 4 to 5 instructions a point fewer (wide-through-zero 1,288
-      // to 1,283).
+      // would find none: a row that handed nothing over makes no check.
       if (TakePlacedText(file, PutFormRow(TextPlace(file), forms.Rows[i], gap))) [[unlikely]]
         CheckIoPending();
     }

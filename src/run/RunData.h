@@ -30,8 +30,8 @@ struct RunData {
   // Where the upward scan of the difference pass stopped for each point, or OutsideGrid or
   // ScanNotRun (GridLookup.h): the grid-index table takes the in-range test from it (no NaN can
   // be stored, so comparing again could neither fault nor decide otherwise) and needs no
-  // second search. About 20 instructions a point fewer than InGridRange twice (1,372 -> 1,352
-  // on the example).
+  // second search: a point is tested against the range once, where InGridRange twice made two
+  // tests and two searches.
   OneBasedArray<int16_t, SampleCapacity> ScanIndex;
   int32_t InRangeCount;
   Extended DifferenceSum;

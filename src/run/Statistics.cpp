@@ -19,8 +19,8 @@ constexpr int64_t LevelOffset = 500;
 constexpr int64_t LowestLevelRound = LevelOffset - INT32_MAX;   // -2147483147
 constexpr int64_t HighestLevelRound = LevelOffset - INT32_MIN;  //  2147484148
 
-// The level's steps, inline in the difference pass (about 10 instructions a point fewer than
-// the call); a fault or the overflow raise then lies in the pass's own statement.
+// The level's steps, inline in the difference pass (no call a point); a fault or the overflow
+// raise then lies in the pass's own statement.
 CURVES_ALWAYS_INLINE inline int32_t LevelOf(double difference, double sampleMax) {
   Extended q = Extended(difference) / sampleMax * LevelScale;
   int64_t r = RoundToInt64(q);
@@ -57,7 +57,7 @@ void ComputeMean(RunData& store) { store.Mean = store.DifferenceSum / store.Poin
 
 // Mean and the running sum in registers, the differences through a pointer: nothing in the
 // loop calls out but a fault's raise, which ends the run (the sum is stored when the loop is
-// done; 29 -> 25 instructions a point, 1,301 -> 1,297 on the example).
+// done: no load or store of either a point).
 void ComputeSpread(RunData& store) {
   store.SquareSum = 0;
   const int32_t count = SpreadCount(store);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/ByteOrder.h"
+
 namespace curves {
 
 // Largest text: "-9223372036854775808", 20 characters.
@@ -31,8 +33,8 @@ int FormatAnyDecimal(int64_t value, char* out);
 
 // Writes the text to `out` (room for DecimalTextCapacity bytes, no terminator) and returns its
 // length. Example: -2147483648 gives "-2147483648" and 11. The forms of 0..9999 (the grid
-// indices and most levels) inline, from digit pairs in 32-bit arithmetic: measured on the
-// example data, 12 instructions a row of the grid-index table fewer than the call.
+// indices and most levels) inline, from digit pairs in 32-bit arithmetic: no call a row of
+// the grid-index table.
 inline int FormatDecimal(int64_t value, char* out) {
   if (static_cast<uint64_t>(value) >= 10'000) return FormatAnyDecimal(value, out);
   const auto n = static_cast<uint32_t>(value);
@@ -74,13 +76,13 @@ static_assert(ShortDecimalTexts[7] == (0x0100'0000u | '7') &&
 
 // FormatDecimal's text and length, where `out` has room for 4 bytes more than the text: a value
 // of 0..999 (most grid indices and levels) comes from one table entry, its whole word put at
-// `out`, the bytes past the text none of it (the next bytes written overwrite them). Measured
-// on the grid-index table of the wide-through-zero case, for the index and the level: 33
-// instructions a point fewer (1,321 to 1,288) than FormatDecimal.
+// `out`, the bytes past the text none of it (the next bytes written overwrite them): a load
+// and a store, where FormatDecimal computes the digit pairs (see the benchmark,
+// wide-through-zero).
 inline int FormatDecimalWithRoom(int64_t value, char* out) {
   if (static_cast<uint64_t>(value) >= 1000) return FormatDecimal(value, out);
   const uint32_t word = ShortDecimalTexts[static_cast<std::size_t>(value)];
-  std::memcpy(out, &word, sizeof word);
+  StoreLittle(out, word);
   return static_cast<int>(word >> 24);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/FileCalls.h"
 #include "runtime/DecimalText.h"
 
 namespace curves {
@@ -15,8 +16,10 @@ struct IoMessage {
 
 // Searched in order; a code not listed gets the generic text.
 constexpr IoMessage IoMessages[] = {
-    {2, "File not found"},          {3, "Invalid filename"},
-    {4, "Too many open files"},     {5, "File access denied"},
+    {platform::ErrorFileNotFound, "File not found"},
+    {platform::ErrorPathNotFound, "Invalid filename"},
+    {platform::ErrorTooManyOpenFiles, "Too many open files"},
+    {platform::ErrorAccessDenied, "File access denied"},
     {IoCode::ReadPastEnd, "Read beyond end of file"},
     {IoCode::DiskFull, "Disk full"},
     {IoCode::InvalidNumber, "Invalid numeric input"},

@@ -8,9 +8,11 @@
 // CURVES_EXTENDED_X87 tells which one was picked (1 or 0), for the code and tests that touch
 // the x87 unit itself.
 
+#include "runtime/Compiler.h"
+
 // CURVES_X87_UNIT tells whether the compiler gives the unit's 80-bit format at all, whichever
 // backend was picked: there the tests hold the software backend against the unit.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
+#if (defined(__x86_64__) || defined(__i386__)) && __LDBL_MANT_DIG__ == 64
 #define CURVES_X87_UNIT 1
 #else
 #define CURVES_X87_UNIT 0

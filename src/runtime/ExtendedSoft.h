@@ -78,22 +78,27 @@ struct SoftBackendOf : ExtendedFormat {
 
   // Exact: every 64-bit real is an extended one.
   static constexpr Raw FromDouble(double value) {
+    using F = Real64Format;
+    // The fraction moves up under the integer bit by this much.
+    constexpr int Up = SignificandBits - 1 - F::FractionBits;
     const uint64_t bits = std::bit_cast<uint64_t>(value);
-    const uint32_t e = static_cast<uint32_t>(bits >> 52) & 0x7FFu;
-    if (e - 1 < 0x7FE) [[likely]] {  // normal: the fraction moves up under the integer bit
-      return {IntegerBit | (bits << 11),
-              static_cast<uint16_t>(((bits >> 48) & SignMask) | (e + (ExponentBias - 1023)))};
+    const uint32_t e = static_cast<uint32_t>(bits >> F::FractionBits) & F::SpecialExponent;
+    if (e - 1 < F::SpecialExponent - 1) [[likely]] {  // normal
+      return {IntegerBit | (bits << Up),
+              static_cast<uint16_t>(((bits >> 48) & SignMask) |
+                                    (e + (ExponentBias - F::ExponentBias)))};
     }
-    const uint16_t sign = SignField((bits >> 63) != 0);
-    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
-    if (e == 0x7FF) {  // an infinity, or a NaN (made quiet, as the unit loads it)
-      return {IntegerBit | (fraction << 11) | (fraction != 0 ? QuietBit : 0),
+    const uint16_t sign = SignField((bits & F::SignBit) != 0);
+    const uint64_t fraction = bits & F::FractionMask;
+    if (e == F::SpecialExponent) {  // an infinity, or a NaN (made quiet, as the unit loads it)
+      return {IntegerBit | (fraction << Up) | (fraction != 0 ? QuietBit : 0),
               static_cast<uint16_t>(sign | SpecialExponent)};
     }
     // A zero, or a subnormal, which is a normal extended value.
     if (fraction == 0) return {0, sign};
-    const int shift = std::countl_zero(fraction);  // 12 or more
-    return {fraction << shift, static_cast<uint16_t>(sign | (ExponentBias - 1022 - (shift - 11)))};
+    const int shift = std::countl_zero(fraction);  // Up + 1 or more
+    return {fraction << shift,
+            static_cast<uint16_t>(sign | (ExponentBias - (F::ExponentBias - 1) - (shift - Up)))};
   }
   static constexpr Raw FromFloat(float value) { return FromDouble(static_cast<double>(value)); }
   static constexpr Raw FromInt64(int64_t value) {
@@ -110,11 +115,14 @@ struct SoftBackendOf : ExtendedFormat {
   // becomes an infinity. A NaN keeps its sign and the top of its significand, as the unit's
   // store does.
   static double ToReal64(Raw a) {
-    const uint64_t sign = static_cast<uint64_t>(Sign(a)) << 63;
+    using F = Real64Format;
+    constexpr int Dropped = SignificandBits - 1 - F::FractionBits;  // the bits below the 53
+    const uint64_t sign = Sign(a) ? F::SignBit : 0;
     const uint16_t e = Exponent(a);
     if (e == SpecialExponent) {
-      if (a.significand == IntegerBit) return std::bit_cast<double>(sign | 0x7FF0000000000000);
-      return std::bit_cast<double>(sign | 0x7FF8000000000000 | ((a.significand << 1) >> 12));
+      if (a.significand == IntegerBit) return std::bit_cast<double>(sign | F::InfinityBits);
+      return std::bit_cast<double>(sign | F::InfinityBits | F::QuietBit |
+                                   ((a.significand << 1) >> (Dropped + 1)));
     }
     if (a.significand == 0) return std::bit_cast<double>(sign);
     // value = m * 2^(x - 63 - ExponentBias) with the leading bit of m at 63.
@@ -122,9 +130,9 @@ struct SoftBackendOf : ExtendedFormat {
     const int shift = std::countl_zero(a.significand);
     uint64_t m = a.significand << shift;
     x -= shift;
-    int32_t biased = x - ExponentBias + 1023;  // of the 64-bit real
-    uint64_t kept, rest;               // kept: the 53 (or fewer) bits; rest: what is rounded off
-    int drop = 11;
+    int32_t biased = x - ExponentBias + F::ExponentBias;  // of the 64-bit real
+    uint64_t kept, rest;  // kept: the 53 (or fewer) bits; rest: what is rounded off
+    int drop = Dropped;
     if (biased <= 0) drop += 1 - biased;  // subnormal: fewer bits kept
     if (drop >= 64) {
       kept = 0;
@@ -138,13 +146,15 @@ struct SoftBackendOf : ExtendedFormat {
       // kept < 2^52 unless the rounding reached the smallest normal, whose field is then 1.
       return std::bit_cast<double>(sign | kept);
     }
-    if (kept >> 53 != 0) {  // rounded up to the next power of two
+    if (kept >> (F::FractionBits + 1) != 0) {  // rounded up to the next power of two
       kept >>= 1;
       ++biased;
     }
-    if (biased >= 0x7FF) return std::bit_cast<double>(sign | 0x7FF0000000000000);
-    return std::bit_cast<double>(sign | (static_cast<uint64_t>(biased) << 52) |
-                                 (kept & ((uint64_t{1} << 52) - 1)));
+    if (biased >= static_cast<int32_t>(F::SpecialExponent)) {
+      return std::bit_cast<double>(sign | F::InfinityBits);
+    }
+    return std::bit_cast<double>(sign | (static_cast<uint64_t>(biased) << F::FractionBits) |
+                                 (kept & F::FractionMask));
   }
 
   // An integral value of magnitude below 2^63 as an integer (a fraction is cut off).

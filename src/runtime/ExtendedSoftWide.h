@@ -62,7 +62,7 @@ struct Int128Wide {
   // The quotient of (hi:lo) by d, with hi < d so that it fits 64 bits; the remainder in *rem.
   static uint64_t Div128By64(uint64_t hi, uint64_t lo, uint64_t d, uint64_t* rem) {
     CURVES_ASSERT(hi < d);
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__)
     uint64_t q, r;
     asm("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
     *rem = r;

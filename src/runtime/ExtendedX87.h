@@ -66,8 +66,7 @@ struct X87Backend {
   // test or by an operation the compiler placed before this one, leads only to the values'
   // own classification (CheckFloatResult returns for a finite result). The result is an input
   // of the read: it is computed before it. One read and one test of the status word, where
-  // x - x == x - x took a copy, a subtraction, a comparison and two pops (about 3 instructions
-  // an operation fewer: 1,429 -> 1,408 instructions a point on wide-through-zero, whole run).
+  // x - x == x - x took a copy, a subtraction, a comparison and two pops.
   static bool ResultNeedsCheck(Raw a) {
     uint16_t status;
     asm volatile("fnstsw %0" : "=a"(status) : "f"(a));

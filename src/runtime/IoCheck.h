@@ -20,7 +20,7 @@ CURVES_NOINLINE void CheckIo();
 
 // CheckIo with its test inline: the call is made only for a stored code, and raises from there,
 // so the failure address is still the calling statement's. For the checks made once a line
-// (entry lines, table rows): about 10 instructions a line fewer than the call.
+// (entry lines, table rows): no call a line.
 CURVES_ALWAYS_INLINE inline void CheckIoPending() {
   if (LastIoCode != 0) [[unlikely]]
     CheckIo();

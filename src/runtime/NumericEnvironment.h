@@ -42,7 +42,7 @@ CURVES_ALWAYS_INLINE inline int64_t RoundToInt64(Extended value) {
   // Below 2^62 (an exponent field below the bias + 62) the value is finite and the unit's own
   // rounding to an integer cannot leave the range; the steps below take the rest, and every
   // value in software. The exponent test first spares the common value the test for an
-  // infinity (about 6 instructions a point: 1,307 -> 1,301 on the example).
+  // infinity.
   constexpr uint16_t ExponentFieldOf2To62 = Extended::ExponentBias + 62;
   if (value.BiasedExponent() < ExponentFieldOf2To62) [[likely]] {
     return Extended::Backend::ToInt64Nearest(value.ToRaw());

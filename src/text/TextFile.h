@@ -49,6 +49,8 @@ struct TextFile {
 
 // The byte that ends the data; never consumed.
 inline constexpr unsigned char EndMarker = 26;
+// Bytes 0..LastBlank but the end marker are blanks; the bytes above it make tokens.
+inline constexpr unsigned char LastBlank = 32;
 
 // Reading: the byte put after the block's bytes. A token byte that fits nowhere in a number, so
 // that a scan for a number stops there, and one that ended there is never taken as complete: a

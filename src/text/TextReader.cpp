@@ -10,7 +10,6 @@ namespace curves {
 
 namespace {
 
-constexpr unsigned char LastBlank = 32;
 constexpr unsigned char CarriageReturn = 13;
 constexpr unsigned char LineFeed = 10;
 

@@ -8,6 +8,7 @@
 
 #include "number/ParseNumber.h"
 #include "number/RealScanner.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Compiler.h"
 #include "runtime/Extended.h"
 #include "runtime/NumericEnvironment.h"
@@ -47,15 +48,14 @@ CURVES_NOINLINE Extended ReadRealFromNextBytes(TextFile& file);
 // Such a first part is carried before the block and the block refilled, as often as the
 // platform's reads come short, so that the token is scanned in one piece: the bytes of a
 // token never straddle a refill. With a stop byte after the block's bytes in place of the
-// bounds tests, measured on the example data: 1,329 instructions a point for the whole run
-// against 1,372 with a bounded scan and the token's two parts joined in a copy (wide-through-
-// zero 1,405 against 1,449).
+// bounds tests, the common scan tests no bound and no token's two parts are joined in a copy
+// (see the benchmark).
 CURVES_NOINLINE Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd);
 CURVES_NOINLINE void ReadLineFromNextBytes(TextFile& file);
 
 // The blanks from p on, up to a token byte (BlockStop after the block's bytes is one) or the
-// end marker. A token byte, as after a line end, costs one test: measured, whole process,
-// example 1,267 instructions a point against 1,274 with both tests in the loop's condition.
+// end marker. A token byte, as after a line end, costs one test, where both tests in the
+// loop's condition made two.
 CURVES_ALWAYS_INLINE inline const char* SkipBlanksInBlock(const char* p) {
   for (;; ++p) {
     const auto b = static_cast<unsigned char>(*p);
@@ -76,10 +76,9 @@ CURVES_ALWAYS_INLINE inline bool EndsAtBlank(const RealScan& s, const char* star
 
 // The common case inline, in the caller's registers: a token of at most 19 digits that the
 // block holds together with the blank after it. BlockStop after the block's bytes stops every
-// scan and is no blank, so none tests a bound. Measured, whole process: example 1,260
-// instructions a point against 1,267 with the end marker there, which took a test of the
-// place where the token stopped. Measured on the example data, the scan in place reads a
-// token in 200 instructions where collecting it first and parsing the copy took 280.
+// scan and is no blank, so none tests a bound, and the place where a token stopped needs no
+// test of its own (as the end marker there would). The scan in place reads a token without
+// collecting it first and parsing the copy (see the benchmark).
 // ReadRealAt, for the entry lines, reads the real at `p` in the block (Buffer() as `buffer`),
 // its blanks first, and keeps the reader's place in `p`, which then stands after the token;
 // only the general steps, for anything but the common token, store it.
@@ -119,8 +118,8 @@ CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
 
 // An entry line: x and y, each narrowed and stored as soon as it is read, then the rest of the
 // line discarded; the same steps as ReadReal, ReadReal and ReadLine, with the reader's place
-// kept in a register from the first blank to the line end. Measured on the example data: 1,312
-// instructions a point for the whole run against 1,329 with the three calls.
+// kept in a register from the first blank to the line end: no call and no store of the place
+// between the three steps (see the benchmark).
 CURVES_ALWAYS_INLINE inline void ReadEntryLine(TextFile& file, double& x, double& y) {
   if (file.Mode != FileMode::Input) [[unlikely]] {
     x = NarrowToReal64(ReadRealFromNextBytes(file));
@@ -135,9 +134,7 @@ CURVES_ALWAYS_INLINE inline void ReadEntryLine(TextFile& file, double& x, double
   // token is read.
   x = NarrowToReal64(ReadRealAt(file, buffer, p));
   y = NarrowToReal64(ReadRealAt(file, buffer, p));
-  uint16_t pair;
-  std::memcpy(&pair, p, sizeof pair);
-  if (pair == CarriageReturnLineFeed) {
+  if (LoadLittle<uint16_t>(p) == CarriageReturnLineFeed) {
     file.Position = static_cast<int32_t>(p + 2 - buffer);
     return;
   }
@@ -151,9 +148,7 @@ inline void ReadLine(TextFile& file) {
   constexpr uint16_t CarriageReturnLineFeed = 13 | 10 << 8;  // the two bytes, lowest first
   const int32_t position = file.Position;
   if (file.Mode == FileMode::Input) {
-    uint16_t pair;
-    std::memcpy(&pair, file.Buffer() + position, sizeof pair);
-    if (pair == CarriageReturnLineFeed) {
+    if (LoadLittle<uint16_t>(file.Buffer() + position) == CarriageReturnLineFeed) {
       file.Position = position + 2;
       return;
     }

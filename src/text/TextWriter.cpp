@@ -40,8 +40,8 @@ void CreateForWriting(TextFile& file) {
   file.End = 0;
   file.HandEachLine = false;
 
-  // The layer named once for the file's life, so that no hand-over asks for it (measured: 7
-  // instructions a point fewer on the wide-through-zero case); the native one is the default.
+  // The layer named once for the file's life, so that no hand-over asks for it; the native one
+  // is the default.
   if (file.Calls == nullptr) file.Calls = &platform::NativeFileCalls();
   const platform::FileCalls& calls = *file.Calls;
   platform::Handle handle = platform::NoHandle;
@@ -190,9 +190,8 @@ void WriteRealForm(TextFile& file, const char* form) {
 }
 
 void HandOverPlacedBlock(TextFile& file) {
-  // HandOverBuffer of the full block, its steps here (measured: 5 to 6 instructions a point
-  // fewer than the call): the position is 0 before the call, so a failed block is lost and the
-  // rest of the text dropped.
+  // HandOverBuffer of the full block, its steps here (no call a block): the position is 0
+  // before the call, so a failed block is lost and the rest of the text dropped.
   const int32_t past = file.Position - TextFile::BufferCapacity;
   file.Position = 0;
   if (int32_t code = FileLayer(file).Write(file.Handle, file.Buffer(), TextFile::BufferCapacity);

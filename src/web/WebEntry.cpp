@@ -17,6 +17,7 @@
 #include "run/TopLevel.h"
 #include "runtime/IoCheck.h"
 #include "runtime/NumericEnvironment.h"
+#include "text/TextFile.h"
 
 namespace curves::web {
 
@@ -81,7 +82,7 @@ std::string TokenAt(const std::string& path, int64_t line, int64_t column) {
   std::string token;
   for (; offset < view.size; ++offset) {
     unsigned char c = view.bytes[offset];
-    if (c <= ' ' || c == 26) break;
+    if (c <= LastBlank || c == EndMarker) break;
     token += static_cast<char>(c);
   }
   return token;

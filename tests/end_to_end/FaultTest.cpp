@@ -142,6 +142,24 @@ TEST_F(FaultTest, FailedLockLeavesTheFileToItsHolder) {
   }
 }
 
+// FD2 absent at the run's first open, then made by another process before the exclusive
+// creation and removed again before the open that would take it over: the path is free, so
+// the run starts over and writes every file; a path that goes on so is in use after a few
+// rounds, and the run stops there.
+TEST_F(FaultTest, FileMadeAndRemovedBeforeTheCreationIsOpenedAgain) {
+  RemoveTree(Path("FD2.txt"));
+  ProcessResult once = Run("goneonce:FD2.txt");
+  EXPECT_EQ(once.exitStatus, 0) << once.standardOutput;
+  ExpectFiles(4, 0);
+
+  RemoveTree(Path("FD2.txt"));
+  WriteFileBytes(Path("FD3.txt"), "of an earlier run: FD3.txt");
+  ExpectReport(Run("gone:FD2.txt"), "I/O error 32\\.");
+  EXPECT_FALSE(PathExists(Path("FD2.txt")));
+  EXPECT_EQ(ReadFileBytes(Path("FD1.txt")), clean_[1]);
+  EXPECT_EQ(ReadFileBytes(Path("FD3.txt")), "of an earlier run: FD3.txt");
+}
+
 // A write that takes nothing where the run found no result files: the code is the write's
 // own, whatever an earlier call left behind (opening FD1 before creating it meets "not found").
 TEST_F(FaultTest, WriteThatTakesNothingGivesItsOwnCodeInAnEmptyDirectory) {

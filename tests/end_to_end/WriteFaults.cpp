@@ -14,6 +14,10 @@
 //   noempty:F emptying a file whose name ends with F (cutting it to length 0) fails with EIO
 //   devnull   opening /dev/null fails with ENFILE, so a closed standard descriptor cannot be
 //             filled
+//   gone:F    every exclusive creation of a file whose name ends with F fails with EEXIST and
+//             creates nothing: another process made the file just before and removed it again
+//             before the plain open that would take it over
+//   goneonce:F  as gone:F, the first such creation only
 // Writes to the standard descriptors are never touched, so the report still arrives.
 //
 // CURVES_PAUSE=flock:F or write:F, with CURVES_PAUSE_DIR=D, stops the program once, just
@@ -37,7 +41,8 @@
 namespace {
 
 struct Fault {
-  enum Kind { None, Short, Zero, Part, PartZero, Lock, NoCut, NoEmpty, DevNull } kind = None;
+  enum Kind { None, Short, Zero, Part, PartZero, Lock, NoCut, NoEmpty, DevNull, Gone, GoneOnce };
+  Kind kind = None;
   long call = 0;
   const char* name = "";
 };
@@ -53,6 +58,7 @@ Fault Parse() {
       {"part:", Fault::Part, false},         {"partzero:", Fault::PartZero, false},
       {"flock:", Fault::Lock, true},         {"nocut:", Fault::NoCut, false},
       {"noempty:", Fault::NoEmpty, true},    {"devnull", Fault::DevNull, false},
+      {"gone:", Fault::Gone, true},          {"goneonce:", Fault::GoneOnce, true},
   };
   Fault fault;
   const char* text = std::getenv("CURVES_FAULT");
@@ -187,6 +193,24 @@ namespace {
 
 using OpenCall = int (*)(const char*, int, ...);
 
+bool PathEndsWith(const char* path, const char* suffix) {
+  const std::size_t n = std::strlen(path), length = std::strlen(suffix);
+  return n >= length && std::strcmp(path + n - length, suffix) == 0;
+}
+
+// An exclusive creation that another process has just beaten and undone, if this is one.
+bool Gone(const char* path, int flags) {
+  static bool once = false;
+  const Fault& fault = TheFault();
+  if (fault.kind != Fault::Gone && fault.kind != Fault::GoneOnce) return false;
+  if ((flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL) || !PathEndsWith(path, fault.name)) {
+    return false;
+  }
+  if (fault.kind == Fault::GoneOnce && once) return false;
+  once = true;
+  return true;
+}
+
 int OpenWithFault(const char* symbol, const char* path, int flags, va_list rest) {
   mode_t mode = 0;
   if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
@@ -194,6 +218,10 @@ int OpenWithFault(const char* symbol, const char* path, int flags, va_list rest)
   }
   if (TheFault().kind == Fault::DevNull && std::strcmp(path, "/dev/null") == 0) {
     errno = ENFILE;
+    return -1;
+  }
+  if (Gone(path, flags)) {
+    errno = EEXIST;
     return -1;
   }
   const auto real = reinterpret_cast<OpenCall>(dlsym(RTLD_NEXT, symbol));

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/ByteOrder.h"
 #include "runtime/ExtendedSoft.h"
 #include "runtime/ExtendedX87.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using Soft = curves::SoftBackend;
 using X87 = curves::X87Backend;
+using Format = curves::ExtendedFormat;
 
 struct Fields {
   uint64_t significand;
@@ -32,13 +34,14 @@ Fields Take(const uint8_t* data, size_t size, size_t at) {
   unsigned char bytes[10] = {};
   for (size_t i = 0; i < sizeof bytes && at + i < size; ++i) bytes[i] = data[at + i];
   Fields f;
-  std::memcpy(&f.significand, bytes, sizeof f.significand);
-  std::memcpy(&f.signExponent, bytes + 8, sizeof f.signExponent);
+  // The corpus holds the fields as the x87 unit stores them, lowest byte first.
+  f.significand = curves::LoadLittle<uint64_t>(bytes);
+  f.signExponent = curves::LoadLittle<uint16_t>(bytes + 8);
   return f;
 }
 
 Fields Canonical(Fields f) {
-  const uint16_t e = f.signExponent & 0x7FFF;
+  const uint16_t e = f.signExponent & Format::ExponentMask;
   if (e == 0) {
     f.significand &= ~IntegerBit;
   } else {
@@ -49,8 +52,8 @@ Fields Canonical(Fields f) {
 
 // For the classes alone: the patterns of exponent 0 and 0x7FFF as they stand.
 Fields CanonicalFinite(Fields f) {
-  const uint16_t e = f.signExponent & 0x7FFF;
-  return e == 0 || e == 0x7FFF ? f : Canonical(f);
+  const uint16_t e = f.signExponent & Format::ExponentMask;
+  return e == 0 || e == Format::SpecialExponent ? f : Canonical(f);
 }
 
 // NaN, infinity, finite, zero, as four bits.
@@ -172,8 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (op == ToInt64) {
     // Defined for a finite value below 2^63 in magnitude.
-    const int e = a.signExponent & 0x7FFF;
-    if (e >= 16383 + 63) return 0;
+    const int e = a.signExponent & Format::ExponentMask;
+    if (e >= Format::ExponentBias + 63) return 0;
   }
   const Outcome soft = Compute<Soft>(op, a, b), unit = Compute<X87>(op, a, b);
   if (!(soft == unit)) {

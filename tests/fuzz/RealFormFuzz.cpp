@@ -6,12 +6,14 @@
 // pseudo-infinities and every NaN are among them. The first 8 bytes also give a 64-bit real,
 // whose own form (FormatReal64) must match the reference of its widened value.
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "number/RealForm.h"
+#include "runtime/ByteOrder.h"
 #include "runtime/Extended.h"
 #include "runtime/NumericEnvironment.h"
 #include "support/RealFormReference.h"
@@ -21,19 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   unsigned char bytes[10] = {};
   std::memcpy(bytes, data, size < sizeof bytes ? size : sizeof bytes);
-  uint64_t significand;
-  uint16_t signExponent;
-  std::memcpy(&significand, bytes, sizeof significand);
-  std::memcpy(&signExponent, bytes + 8, sizeof signExponent);
-  const uint16_t exponent = signExponent & 0x7FFFu;
-  constexpr uint64_t IntegerBit = uint64_t{1} << 63;
+  // The corpus holds the fields as the x87 unit stores them, lowest byte first.
+  auto significand = curves::LoadLittle<uint64_t>(bytes);
+  const auto signExponent = curves::LoadLittle<uint16_t>(bytes + 8);
+  using Format = curves::ExtendedFormat;
+  const uint16_t exponent = signExponent & Format::ExponentMask;
   if (exponent == 0) {
-    significand &= ~IntegerBit;
-  } else if (exponent != 0x7FFF) {
-    significand |= IntegerBit;
+    significand &= ~Format::IntegerBit;
+  } else if (exponent != Format::SpecialExponent) {
+    significand |= Format::IntegerBit;
   }
   const curves::Extended value =
-      curves::Extended::FromFields((signExponent & 0x8000u) != 0, exponent, significand);
+      curves::Extended::FromFields((signExponent & Format::SignMask) != 0, exponent, significand);
 
   char fast[curves::RealFormWidth], reference[curves::RealFormWidth];
   curves::FormatReal(value, fast);
@@ -44,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   // The first 8 bytes as a 64-bit real too: its own form against the widened value's reference.
-  double real64;
-  std::memcpy(&real64, bytes, sizeof real64);
+  const auto real64 = std::bit_cast<double>(curves::LoadLittle<uint64_t>(bytes));
   curves::FormatReal64(real64, fast);
   curves::testing::FormatRealReference(real64, reference);
   if (std::memcmp(fast, reference, sizeof fast) != 0) {

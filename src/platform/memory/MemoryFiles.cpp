@@ -209,8 +209,16 @@ int32_t StandardOutput(Handle* handle) {
   return 0;
 }
 
-constexpr FileCalls MemoryFileCalls{PrepareProcess, OpenToRead, CreateToWrite, Read,
-                                    Write,          Close,      KindOf,        StandardOutput};
+constexpr FileCalls MemoryFileCalls{
+    .PrepareProcess = PrepareProcess,
+    .OpenToRead = OpenToRead,
+    .CreateToWrite = CreateToWrite,
+    .Read = Read,
+    .Write = Write,
+    .Close = Close,
+    .KindOf = KindOf,
+    .StandardOutput = StandardOutput,
+};
 
 }  // namespace
 }  // namespace memory

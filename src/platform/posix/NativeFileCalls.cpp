@@ -118,19 +118,24 @@ int32_t NativeOpenToRead(const char* path, Handle* handle) {
   return 0;
 }
 
-// The file at `path`, opened for writing as it stands: an existing one is not emptied here.
-// A missing one is created exclusively, so that the caller knows this call made it.
-int OpenToWriteAsItStands(const char* path, bool* created) {
-  *created = false;
-  int fd = OpenFile(path, O_WRONLY);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd >= 0) {
-    *created = true;
-    return fd;
-  }
-  // Made by another process meanwhile: open that one.
-  return errno == EEXIST ? OpenFile(path, O_WRONLY) : fd;
+// What opening a result file as it stands did.
+enum class Opened { Existing, Created, Failed, GoneMeanwhile };
+
+// The file at `path`, opened for writing as it stands into *fd: an existing one is not emptied
+// here. A missing one is created exclusively, so that the caller knows this call made it. When
+// another process made it meanwhile, that one is opened; GoneMeanwhile: it was removed again
+// before that open (another run does so when a later step of its own fails), and the path is
+// to be tried again from the start. Failed leaves the error in errno.
+Opened OpenToWriteAsItStands(const char* path, int* fd) {
+  *fd = OpenFile(path, O_WRONLY);
+  if (*fd >= 0) return Opened::Existing;
+  if (errno != ENOENT) return Opened::Failed;
+  *fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL);
+  if (*fd >= 0) return Opened::Created;
+  if (errno != EEXIST) return Opened::Failed;
+  *fd = OpenFile(path, O_WRONLY);
+  if (*fd >= 0) return Opened::Existing;
+  return errno == ENOENT ? Opened::GoneMeanwhile : Opened::Failed;
 }
 
 // A result of TakeToWrite: the file was removed by its holder between this call's open and
@@ -165,17 +170,19 @@ int32_t TakeToWrite(int fd, const char* path, bool created, FileKind* kind) {
   return 0;
 }
 
-// How often a file removed by its holder is opened again before it counts as in use.
+// How often a file removed by another process, before this call's open or before its lock, is
+// opened again before it counts as in use.
 constexpr int OpenAttempts = 4;
 
 int32_t NativeCreateToWrite(const char* path, Handle* handle) {
   *handle = NoHandle;
   for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
-    bool created = false;
-    int fd = OpenToWriteAsItStands(path, &created);
-    if (fd < 0) return Failure(errno, FailedCall::Open, path);
+    int fd = -1;
+    const Opened opened = OpenToWriteAsItStands(path, &fd);
+    if (opened == Opened::GoneMeanwhile) continue;
+    if (opened == Opened::Failed) return Failure(errno, FailedCall::Open, path);
     FileKind kind = FileKind::Unknown;
-    int32_t code = TakeToWrite(fd, path, created, &kind);
+    int32_t code = TakeToWrite(fd, path, opened == Opened::Created, &kind);
     if (code == 0) {
       LastHandedOut = {fd, kind};
       *handle = fd;
@@ -263,8 +270,8 @@ void TakeBack(int fd, std::size_t written) {
 }
 
 // The common case inline: a descriptor, bytes to write, and one call that takes them all; the
-// rest out of line. Measured on the wide-through-zero case (about 8,400 calls): 20 instructions
-// a point fewer than the loop with its saved registers for every call.
+// rest out of line: the common call saves no registers for a loop it does not need (see the
+// benchmark, wide-through-zero).
 int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
   if (static_cast<std::uintptr_t>(handle) <= INT_MAX && count > 0) [[likely]] {
     const int fd = static_cast<int>(handle);
