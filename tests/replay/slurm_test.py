@@ -26,7 +26,9 @@ import slurm_cluster  # noqa: E402
 SKIP = 77
 DATA_SETS = 240
 SHARDS = 4
-# Well below the test's CTest TIMEOUT, so that the daemons are stopped by this script.
+# Well below the test's CTest TIMEOUT: CTest ends a test past it with SIGKILL, which leaves
+# no finally to run (the daemons then die with this script, but the jobs' processes would
+# run on). Past this deadline the script fails and stops the cluster itself.
 DEADLINE = 240
 
 
