@@ -31,7 +31,7 @@ constexpr ResultSink Dumping{.Create = DumpCreate, .Write = DumpWrite, .Close = 
 const ResultSink& DumpSink() { return Dumping; }
 
 void DumpInputs(const InputValues& values) {
-  const RunData& store = values.store;
+  const RunData& store = values.run.Store;
   std::printf("count %d %lld\n", static_cast<int>(store.PointCount),
               static_cast<long long>(values.countLine));
   for (int32_t i = 1; i <= store.PointCount; ++i) {

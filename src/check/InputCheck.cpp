@@ -309,7 +309,7 @@ void WarnOfInfinity(FileWalk& walk, bool& warned, double value, const Event& eve
 }
 
 bool CheckSampleFile(InputValues& values, CheckResult& result) {
-  RunData& store = values.store;
+  RunData& store = values.run.Store;
   FileWalk walk(SampleFilePath, result);
   if (!walk.Open()) return false;
   int32_t count = 0;
@@ -345,7 +345,7 @@ bool CheckSampleFile(InputValues& values, CheckResult& result) {
 }
 
 bool CheckReferenceFile(InputValues& values, CheckResult& result) {
-  ReferenceGrid& grid = values.store.Grid;
+  ReferenceGrid& grid = values.run.Store.Grid;
   FileWalk walk(ReferenceFilePath, result);
   if (!walk.Open()) return false;
   walk.endContext = " (a reference file has 1,000 entries)";

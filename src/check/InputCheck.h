@@ -9,6 +9,7 @@
 
 #include "check/SourceText.h"
 #include "run/RunData.h"
+#include "run/RunDriver.h"
 #include "runtime/OneBasedArray.h"
 
 namespace curves::check {
@@ -33,8 +34,10 @@ struct CheckResult {
 };
 
 // The inputs as a run stores them, with the line of each entry's x in its file.
+// The run's state on which the checker makes the run's steps; its store is what the input
+// files gave.
 struct InputValues {
-  RunData store;
+  RunState run;
   int64_t countLine;
   OneBasedArray<int64_t, SampleCapacity> sampleLine;
   OneBasedArray<int64_t, GridSize> gridLine;

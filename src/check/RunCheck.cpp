@@ -15,6 +15,7 @@
 #include "platform/DataDirectory.h"
 #include "run/InputFiles.h"
 #include "run/ResultFiles.h"
+#include "run/RunDriver.h"
 #include "run/Statistics.h"
 #include "runtime/Errors.h"
 #include "runtime/NumericEnvironment.h"
@@ -48,84 +49,81 @@ void Drop(const unsigned char*, int32_t) {}
 void NoClose() {}
 constexpr ResultSink Plain{.Create = PlainCreate, .Write = Drop, .Close = NoClose};
 
+// The run's steps after its reading, made on the checker's state, each failure told in the
+// terms of its step.
 class Computation {
  public:
-  Computation(InputValues& values, CheckResult& result)
-      : values_(values), store_(values.store), result_(result) {}
-
-  bool DifferencePass() {
-    for (int32_t i = 1; i <= store_.PointCount; ++i) {
-      store_.Difference[i] = std::bit_cast<double>(NotReachedBits);
-    }
-    try {
-      RunDifferencePass(store_);
-      return true;
-    } catch (const Exception& error) {
-      InitNumericEnvironment();
-      Locate(error);
-      return false;
-    }
-  }
-
-  bool Statistics() {
-    const char* step = "the mean";
-    try {
-      ComputeMean(store_);
-      step = "the spread";
-      ComputeSpread(store_);
-      step = "the standard deviation";
-      ComputeStdDev(store_);
-      return true;
-    } catch (const Exception& error) {
-      InitNumericEnvironment();
-      std::string text;
-      const int32_t n = store_.PointCount;
-      if (n == 0) {
-        text = "a count of 0 leaves no differences to average: the mean divides 0 by 0";
-      } else if (n == 1) {
-        text =
-            "a count of 1 gives no standard deviation: it divides by the count minus 1, "
-            "which is 0";
-      } else {
-        text = std::string(step) + " of the " + std::to_string(n) + " differences fails";
-      }
-      AtCount(text, error);
-      return false;
-    }
-  }
-
-  // The three writers of a run, on files of the sink: every form and check a run makes.
-  bool Results(const ResultSink* sink) {
-    static TextFile statistics;
-    static TextFile shared;
-    static DifferenceForms forms;
-    statistics = TextFile{};
-    shared = TextFile{};
-    statistics.Calls = &ResultSinkCalls();
-    shared.Calls = &ResultSinkCalls();
+  Computation(InputValues& values, CheckResult& result, const ResultSink* sink)
+      : values_(values), run_(values.run), store_(values.run.Store), result_(result) {
+    // The writers' files on the sink, as a run's files would start.
+    run_.StatisticsFile = TextFile{};
+    run_.SharedFile = TextFile{};
+    run_.Forms = DifferenceForms{};
+    run_.StatisticsFile.Calls = &ResultSinkCalls();
+    run_.SharedFile.Calls = &ResultSinkCalls();
     SinkInto(sink != nullptr ? sink : &Plain);
-    const TextFile* open = &statistics;
-    try {
-      WriteStatisticsFile(statistics, store_);
-      open = &shared;
-      WriteDifferenceTables(shared, store_, forms);
-      WriteGridIndexTable(shared, store_);
-      SinkInto(nullptr);
-      return true;
-    } catch (const Exception& error) {
-      InitNumericEnvironment();
-      SinkInto(nullptr);
-      std::string reason;
-      if (PredictCreation(open->Name, reason) != 0) {
-        result_.Error(open->Name, nullptr, reason, ReportLine(error.Message()));
-      } else {
-        result_.Error(open->Name, nullptr, "writing it fails", ReportLine(error.Message()));
+  }
+  ~Computation() { SinkInto(nullptr); }
+  Computation(const Computation&) = delete;
+  Computation& operator=(const Computation&) = delete;
+
+  // True when every step but the reading, which the checker made itself, completes.
+  bool Steps() {
+    for (const RunStep& step : RunSteps) {
+      if (step.kind == StepKind::Reading) continue;
+      if (step.kind == StepKind::DifferencePass) MarkNotReached();
+      try {
+        step.make(run_);
+      } catch (const Exception& error) {
+        InitNumericEnvironment();
+        Failed(step, error);
+        return false;
       }
-      return false;
     }
+    return true;
   }
 
  private:
+  void MarkNotReached() {
+    for (int32_t i = 1; i <= store_.PointCount; ++i) {
+      store_.Difference[i] = std::bit_cast<double>(NotReachedBits);
+    }
+  }
+
+  void Failed(const RunStep& step, const Exception& error) {
+    if (step.kind == StepKind::Statistic) {
+      StatisticFailed(step, error);
+    } else if (step.kind == StepKind::Writing) {
+      WritingFailed(run_.*step.file, error);
+    } else {
+      Locate(step, error);
+    }
+  }
+
+  void StatisticFailed(const RunStep& step, const Exception& error) {
+    std::string text;
+    const int32_t n = store_.PointCount;
+    if (n == 0) {
+      text = "a count of 0 leaves no differences to average: the mean divides 0 by 0";
+    } else if (n == 1) {
+      text =
+          "a count of 1 gives no standard deviation: it divides by the count minus 1, "
+          "which is 0";
+    } else {
+      text = std::string(step.name) + " of the " + std::to_string(n) + " differences fails";
+    }
+    AtCount(text, error);
+  }
+
+  void WritingFailed(const TextFile& open, const Exception& error) {
+    std::string reason;
+    if (PredictCreation(open.Name, reason) != 0) {
+      result_.Error(open.Name, nullptr, reason, ReportLine(error.Message()));
+    } else {
+      result_.Error(open.Name, nullptr, "writing it fails", ReportLine(error.Message()));
+    }
+  }
+
   void AtEntry(int32_t i, const std::string& text, const Exception& error) {
     const Place place{values_.sampleLine[i], 0};
     result_.Error(SampleFilePath, &place, text, ReportLine(error.Message()));
@@ -148,7 +146,7 @@ class Computation {
   // The pass stops at the difference of the first entry not reached, or at the level of the
   // entry before it: the level is the last step of an entry, so the run's own level function
   // on that entry tells which.
-  void Locate(const Exception& error) {
+  void Locate(const RunStep& pass, const Exception& error) {
     int32_t k = 1;
     while (k <= store_.PointCount && !NotReached(store_.Difference[k])) ++k;
     if (k > 1) {
@@ -161,7 +159,7 @@ class Computation {
       }
     }
     if (k > store_.PointCount) {
-      AtCount("the difference pass fails", error);
+      AtCount(std::string(pass.name) + " fails", error);
       return;
     }
     DifferenceFailed(k, error);
@@ -211,6 +209,7 @@ class Computation {
   }
 
   InputValues& values_;
+  RunState& run_;
   RunData& store_;
   CheckResult& result_;
 };
@@ -299,7 +298,7 @@ int32_t PredictCreation(const char* path, std::string& reason) {
 }
 
 bool CheckComputation(InputValues& values, CheckResult& result, const ResultSink* sink) {
-  RunData& store = values.store;
+  RunData& store = values.run.Store;
   try {
     IndexGrid(store.Grid);
     DetermineSampleMax(store);
@@ -309,8 +308,8 @@ bool CheckComputation(InputValues& values, CheckResult& result, const ResultSink
                  ReportLine(error.Message()));
     return false;
   }
-  Computation computation(values, result);
-  return computation.DifferencePass() && computation.Statistics() && computation.Results(sink);
+  Computation computation(values, result, sink);
+  return computation.Steps();
 }
 
 }  // namespace curves::check

@@ -8,15 +8,15 @@
 // command line it does not take.
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "check/CheckCommandLine.h"
 #include "check/Dump.h"
 #include "check/InputCheck.h"
 #include "check/RunCheck.h"
-#include "platform/DataDirectory.h"
 #include "runtime/NumericEnvironment.h"
 
 #ifndef CURVES_VERSION
@@ -24,27 +24,6 @@
 #endif
 
 namespace {
-
-constexpr char Usage[] =
-    "Usage: curves-check [--dump] [DIRECTORY]\n"
-    "       curves-check --version | --help\n"
-    "\n"
-    "Tells whether a run of curves started in DIRECTORY (default: the working directory)\n"
-    "would complete, and if not, where it would stop. Reads the input files\n"
-    "  " CURVES_DATA_DIR "VeltoOutC.txt and " CURVES_DATA_DIR
-    "VeltoOutB.txt\n"
-    "exactly as a run reads them, makes the run's whole computation in memory and looks at\n"
-    "where the result files would be written; it writes nothing. Each finding names the file,\n"
-    "the line and what a run would make of it; an error ends with the run's own message.\n"
-    "\n"
-    "  --dump     on success, print the values read and the bytes of the four result files\n"
-    "             a run would write (for tools such as plot-results); findings go to stderr\n"
-    "\n"
-    "Exit status: 0 when a run would complete (warnings or not), 1 when it would stop,\n"
-    "2 for a command line it does not take. See the manual page curves-check(1).\n";
-
-// The data directory of this build is absolute (C:\NORV\): a directory argument is not used.
-constexpr bool FixedDirectory = CURVES_DATA_DIR[0] == '/' || CURVES_DATA_DIR[1] == ':';
 
 int Refuse(const std::string& why) {
   std::fprintf(stderr, "curves-check: %s\nTry 'curves-check --help'.\n", why.c_str());
@@ -71,36 +50,26 @@ curves::check::InputValues values{};
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool dump = false;
-  const char* directory = nullptr;
-  for (int k = 1; k < argc; ++k) {
-    const char* argument = argv[k];
-    if (std::strcmp(argument, "--help") == 0) {
-      std::fputs(Usage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argument, "--version") == 0) {
-      std::fputs("curves-check " CURVES_VERSION "\n", stdout);
-      return 0;
-    }
-    if (std::strcmp(argument, "--dump") == 0) {
-      dump = true;
-    } else if (argument[0] == '-' && argument[1] != '\0') {
-      return Refuse(std::string("unknown option '") + argument + "'");
-    } else if (directory != nullptr) {
-      return Refuse(std::string("one directory only: '") + directory + "' and '" + argument + "'");
-    } else {
-      directory = argument;
-    }
+  using namespace curves::check;
+  const ParsedCheckCommandLine parsed =
+      ParseCheckCommandLine(std::vector<std::string>(argv + 1, argv + argc), FixedDataDirectory);
+  if (!parsed.error.empty()) return Refuse(parsed.error);
+  const CheckOptions& options = parsed.options;
+  if (options.help) {
+    std::fputs(CheckUsage, stdout);
+    return 0;
   }
-  if (directory != nullptr) {
-    if (FixedDirectory) {
-      return Refuse(std::string("this build reads and writes ") + CURVES_DATA_DIR +
-                    " wherever it starts: no directory is taken");
-    }
+  if (options.version) {
+    std::fputs("curves-check " CURVES_VERSION "\n", stdout);
+    return 0;
+  }
+  const bool dump = options.dump;
+  if (options.directory) {
     std::error_code error;
-    std::filesystem::current_path(directory, error);
-    if (error) return Refuse(std::string("cannot go to '") + directory + "': " + error.message());
+    std::filesystem::current_path(*options.directory, error);
+    if (error) {
+      return Refuse("cannot go to '" + *options.directory + "': " + error.message());
+    }
   }
 
   // The reader's and the computation's arithmetic must be the run's, to the last bit.

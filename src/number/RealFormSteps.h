@@ -174,23 +174,24 @@ inline void FormatSpecial(Extended value, char* out) {
   std::memcpy(out + RealFormWidth - length, text, static_cast<std::size_t>(length));
 }
 
-// Steps 4 to 7 from y, the integer a * 10^17 rounded, and k: the 23 bytes of a form whose sign
-// bit is `negative`.
+// Steps 4 to 7 of FormatRealInline from y, the integer a * 10^17 rounded, and k: the 23 bytes
+// of a form whose sign bit is `negative`.
 CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool negative, char* out) {
-  // y < 1.6 * 10^18 + 1: D1..D18 under an overflow digit of 0 or 1. D1..D15 with the overflow
+  // Step 4, the digits shown rounded. y < 1.6 * 10^18 + 1: D1..D18 under an overflow digit of 0
+  // or 1. D1..D15 with the overflow
   // digit in front is y div 1000, and rounding half up on D16 alone (D17, D18 never looked at)
   // is adding 500 first: D16 >= 5 exactly when y mod 1000 >= 500. A carry runs up by itself,
   // out of D1 into the overflow digit too.
   uint64_t shown = (y + 500) / 1000;
   int32_t exponent = k;
-  // With an overflow digit it leads and D15 drops out, already rounded: D15 never rounds D14.
+  // Step 5, an overflow digit: it leads and D15 drops out, already rounded: D15 never rounds D14.
   // A carry out of D1 needs D1..D15 all 9, so it only happens under an overflow digit of 0.
   if (shown >= TenTo15) {
     shown /= 10;
     exponent = k + 1;
   }
 
-  // 15 digits: the first and 6 more in the 8 digits of shown div 10^8 (below 10^7, so they
+  // Step 6, the sign and the 15 digits: the first and 6 more in the 8 digits of shown div 10^8 (below 10^7, so they
   // begin with a 0), and 8 in those of the rest.
   const auto high = static_cast<uint32_t>(shown / TenTo8);
   const auto low = static_cast<uint32_t>(shown - uint64_t{high} * TenTo8);
@@ -210,7 +211,7 @@ CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool nega
   PutWord(out + 3, highDigits >> 16);
   PutWord(out + 9, EightDigits(low));
 #endif
-  // The exponent part of nearly every value from one table entry (one copy, not its sign and
+  // Step 7, the exponent part: that of nearly every value from one table entry (one copy, not its sign and
   // digits one by one); |exponent| is at most 4951 (the smallest subnormal), so four
   // digits always suffice.
   if (exponent >= -ShortExponent && exponent <= ShortExponent) {
@@ -228,12 +229,13 @@ CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool nega
 // FormatReal's bytes, in the caller.
 CURVES_ALWAYS_INLINE inline void FormatRealInline(Extended value, char* out) {
   using namespace realform;
+  // Step 1, the special values: their text alone.
   if (value.BiasedExponent() == SpecialExponentField) {
     FormatSpecial(value, out);
     return;
   }
 
-  // Scale a = |value| into [1, 16) by powers of ten, k counting them. Each pass takes the
+  // Step 2, scale a = |value| into [1, 16) by powers of ten, k counting them. Each pass takes the
   // power that the binary exponent suggests; the estimate lies below log10 2, so a pass can
   // fall short and another follows, until the exponent is 0..3. An exponent field of 0 (a
   // subnormal) gives e = -16383 by the same subtraction. A pass never makes a nonzero a zero
@@ -256,7 +258,8 @@ CURVES_ALWAYS_INLINE inline void FormatRealInline(Extended value, char* out) {
         break;
       }
     }
-    // One rounding to extended by the multiplication, then one to an integer, ties to even.
+    // Step 3, y = a * 10^17: one rounding to extended by the multiplication, then one to an
+    // integer, ties to even.
     y = RoundToInteger(a * Extended::FromInt64(TenTo17));
   }
 

@@ -23,8 +23,26 @@ struct RunState {
 // The state of the process's one run: static, zero-filled before the program starts.
 RunState& ProcessRunState();
 
-// Reads both input files, runs the difference pass and the statistics, and writes the four
-// result files, all on `run`. Any failure is raised and not caught here.
+// What a step of the run does, for a tool that makes the steps itself and tells where a run
+// would stop and why.
+enum class StepKind { Reading, DifferencePass, Statistic, Writing };
+
+// One step of the run on its state: named as a finding names it ("the mean"), and for a
+// writing step the file of `run` it writes.
+struct RunStep {
+  const char* name;
+  StepKind kind;
+  void (*make)(RunState& run);
+  TextFile RunState::*file;  // null but for a writing step
+};
+
+// The run's steps in their order: the input files read, the difference pass, the mean, the
+// spread, the standard deviation, the statistics file, the two difference tables, the grid
+// index table.
+inline constexpr int RunStepCount = 8;
+extern const RunStep RunSteps[RunStepCount];
+
+// Makes every step of RunSteps in turn on `run`. Any failure is raised and not caught here.
 void RunDriver(RunState& run);
 
 }  // namespace curves

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <utility>
 
 namespace curves::end_to_end {
 
@@ -36,14 +38,37 @@ Target WineTarget(const std::string& windowsBuild) {
   return wine;
 }
 
-// The ARM64 build's curves under qemu-user: a Linux program like the native one, with the same
-// fixed directory (NORV/ under the working directory, or the configured one).
-Target Arm64Target(const std::string& arm64Build) {
-  Target arm64;
-  arm64.name = "Arm64";
-  arm64.command = {CURVES_QEMU_AARCH64, "-L", CURVES_ARM64_SYSROOT, arm64Build + "/src/curves"};
-  arm64.moduleName = "curves";
-  return arm64;
+// The names and build trees of the other Linux builds, "Name=/build/tree" joined by "|".
+std::vector<std::pair<std::string, std::string>> LinuxBuilds() {
+  std::vector<std::pair<std::string, std::string>> builds;
+  const std::string list = CURVES_LINUX_BUILDS;
+  for (std::size_t start = 0; start < list.size();) {
+    std::size_t end = list.find('|', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(start, end - start);
+    const std::size_t equals = entry.find('=');
+    if (equals != std::string::npos)
+      builds.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    start = end + 1;
+  }
+  return builds;
+}
+
+// Another Linux build's curves (ARM64, s390x, ...): a Linux program like the native one, with
+// the same fixed directory (NORV/ under the working directory), started as its own tests are,
+// under the emulator its build names in test-emulator.txt (qemu-user with the target's
+// libraries), or as it is where that names none.
+Target LinuxBuildTarget(const std::string& name, const std::string& build) {
+  Target target;
+  target.name = name;
+  target.preset = std::filesystem::path(build).filename().string();
+  std::ifstream emulator(build + "/test-emulator.txt");
+  for (std::string word; std::getline(emulator, word);) {
+    if (!word.empty()) target.command.push_back(word);
+  }
+  target.command.push_back(build + "/src/curves");
+  target.moduleName = "curves";
+  return target;
 }
 
 // A configured build that is absent. In the contributors' loop its cases are skipped: CTest
@@ -90,15 +115,13 @@ std::vector<Target> AvailableTargets() {
   if (std::string windowsBuild = CURVES_WINDOWS_BUILD; !windowsBuild.empty()) {
     targets.push_back(WineTarget(windowsBuild));
   }
-  if (std::string arm64Build = CURVES_ARM64_BUILD; !arm64Build.empty()) {
-    targets.push_back(Arm64Target(arm64Build));
-  }
+  for (const auto& [name, build] : LinuxBuilds()) targets.push_back(LinuxBuildTarget(name, build));
   return targets;
 }
 
 void ResetDataDirectory(Target& target) {
   if (target.platform == Platform::Native && !PathExists(target.command.back())) {
-    if (target.name == "Arm64") ThrowMissingBuild(target.command.back(), "arm64");
+    if (!target.preset.empty()) ThrowMissingBuild(target.command.back(), target.preset);
     throw std::runtime_error(target.name + ": " + target.command.back() +
                              " is missing: build it first");
   }

@@ -22,6 +22,7 @@ struct Target {
   std::string moduleName;                // what the failure report names
   std::string workDir;                   // working directory of the run
   std::string dataDir;                   // the fixed directory here, with a trailing separator
+  std::string preset;  // the preset that builds another build (empty: the build under test)
 
   // Wine only.
   std::string winePrefix;  // the prefix whose drive_c/NORV/ is C:\NORV\ .
@@ -40,8 +41,8 @@ struct Target {
 inline void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 // The targets this test program was configured with: the native build always and first, the
-// Windows build when the build was configured with CURVES_WINDOWS_BUILD, the ARM64 build (run
-// under qemu-user) with CURVES_ARM64_BUILD.
+// Windows build when the build was configured with CURVES_WINDOWS_BUILD, the other Linux builds
+// (ARM64 with CURVES_ARM64_BUILD, and those of CURVES_LINUX_BUILDS: s390x, ... under qemu-user).
 std::vector<Target> AvailableTargets();
 
 // A fresh, empty fixed directory for one test (the old one and everything in it removed). Throws

@@ -7,7 +7,7 @@
 
 #include "runtime/Errors.h"
 #include "support/MpfrOracle.h"
-#include "support/StoreFixture.h"
+#include "support/StoreTest.h"
 
 namespace curves {
 namespace {

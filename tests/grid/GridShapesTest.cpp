@@ -16,7 +16,7 @@
 #include "support/ExtendedOutcome.h"
 #include "support/GridScanReference.h"
 #include "support/MismatchLog.h"
-#include "support/StoreFixture.h"
+#include "support/StoreTest.h"
 
 namespace curves {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "platform/DataDirectory.h"
 #include "run/RunDriver.h"
-#include "support/StoreFixture.h"
+#include "support/StoreTest.h"
 
 namespace {
 std::atomic<bool> counting{false};

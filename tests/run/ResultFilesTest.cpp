@@ -9,7 +9,7 @@
 #include "platform/DataDirectory.h"
 #include "runtime/Errors.h"
 #include "support/FakeFiles.h"
-#include "support/StoreFixture.h"
+#include "support/StoreTest.h"
 
 namespace curves {
 namespace {

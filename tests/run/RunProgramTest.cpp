@@ -9,7 +9,7 @@
 #include "run/RunDriver.h"
 #include "run/TopLevel.h"
 #include "support/FakeFiles.h"
-#include "support/StoreFixture.h"
+#include "support/StoreTest.h"
 
 namespace curves {
 namespace {

@@ -8,7 +8,7 @@
 #include "grid/GridLookup.h"
 #include "runtime/Errors.h"
 #include "support/ExtendedPrint.h"
-#include "support/StoreFixture.h"
+#include "support/StoreTest.h"
 
 namespace curves {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "support/FakeFiles.h"
-#include "support/StoreFixture.h"
+#include "support/StoreTest.h"
 
 namespace curves::testing {
 
