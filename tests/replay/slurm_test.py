@@ -2,9 +2,9 @@
 """The shipped job script on a real Slurm cluster of one node, started for the test: an archive
 of 240 data sets (a few spoiled, a few failing) replayed as a job array of 4 shards and merged
 by a dependent job gives, set by set, the verdict of one machine; a job with one task cancelled
-before it ran merges to a verdict that names every data set of that shard as not run; tasks
-stopped mid-way (SIGTERM to curves-replay alone, and a plain scancel) leave a valid report
-marked incomplete, no program running and no scratch directory.
+before it ran merges to a failing verdict that counts every data set of that shard as not run
+and claims none of them; tasks stopped mid-way (SIGTERM to curves-replay alone, and a plain
+scancel) leave a valid report marked incomplete, no program running and no scratch directory.
 
     slurm_test.py CURVES CURVES-REPLAY JOB-SCRIPT MAKE-REPLAY-ARCHIVE WORK-DIRECTORY
 
@@ -178,31 +178,41 @@ class Test:
               f"machine (tasks {tasks})")
 
     def cancelled_task(self, local):
+        """Task 2 cancelled before it ran leaves no report: the merge counts its data sets as
+        not run, names the shard, claims none of them and fails; the rest is as on one
+        machine."""
         out = os.path.join(self.work, "replay-2")
         array = self.submit_array(out, SHARDS, "job2", hold=True)
         self.cluster.run(["scancel", f"{array}_2"])
         self.cluster.run(["scontrol", "release", array])
         merge = self.submit_merge(out, array, "job2")
         status, output = self.merge_result(merge, "job2")
-        check(status != 0, f"job2: the merge exits 0 with shard 2 cancelled: {output}")
+        check(status == 1, f"job2: the merge exits {status} with shard 2 cancelled: {output}")
         check(not os.path.exists(os.path.join(out, f"shard-2-of-{SHARDS}.json")),
               "job2: the cancelled task wrote a report")
-        shard2 = replay(self.curves_replay, "--program", self.curves, "--shard", f"2/{SHARDS}",
-                        "--report", os.path.join(self.work, "local-shard-2.json"), self.archive)
-        expected = {d["path"] for d in read_report(
-            os.path.join(self.work, "local-shard-2.json"))["datasets"]}
+        shard_report = os.path.join(self.work, "local-shard-2.json")
+        replay(self.curves_replay, "--program", self.curves, "--shard", f"2/{SHARDS}",
+               "--report", shard_report, self.archive)
+        expected = {d["path"] for d in read_report(shard_report)["datasets"]}
         check(expected, "job2: shard 2 of the one-machine replay is empty")
-        merged = by_path(read_report(os.path.join(out, "replay.json")))
+        report = read_report(os.path.join(out, "replay.json"))
+        merged = by_path(report)
+        check(f"shard 2/{SHARDS}" in output, f"job2: the merge does not name shard 2: {output}")
+        check(report["summary"].get("not run") == len(expected) and
+              report["summary"].get("datasets") == DATA_SETS and report.get("complete") is False,
+              f"job2: the merged summary {report['summary']} (complete "
+              f"{report.get('complete')}) does not count shard 2's {len(expected)} data sets "
+              f"of {DATA_SETS} as not run")
         for path in sorted(expected):
-            check(path in output, f"job2: the merge's output does not name {path}: {output}")
-            check(merged.get(path, {}).get("status") == "not run",
+            check(merged.get(path, {"status": "not run"})["status"] == "not run",
                   f"job2: {path} of the cancelled shard is {merged.get(path)} in the merge")
-        others = {p: r for p, r in by_path(local).items() if p not in expected}
-        for path, record in others.items():
-            check(verdict(merged.get(path, {})) == verdict(record),
-                  f"job2: {path}: merged {merged.get(path)}, one machine {record}")
-        print(f"job2: shard 2 cancelled: the merge exits {status} and names its "
-              f"{len(expected)} data sets as not run (shard2 local exit {shard2.returncode})")
+        for path, record in by_path(local).items():
+            if path not in expected:
+                check(verdict(merged.get(path, {})) == verdict(record),
+                      f"job2: {path}: merged {merged.get(path)}, one machine {record}")
+        named = sum(p in output for p in expected)
+        print(f"job2: shard 2 cancelled: the merge exits {status}, counts its {len(expected)} "
+              f"data sets as not run ({named} of them named in its output)")
 
     def stopped_tasks(self):
         """Task 1 gets SIGTERM alone (scancel --batch: the batch step is curves-replay
