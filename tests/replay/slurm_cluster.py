@@ -25,6 +25,9 @@ _PR_SET_PDEATHSIG = 1
 _PR_SET_CHILD_SUBREAPER = 36
 _libc = ctypes.CDLL(None, use_errno=True)
 
+# A client that waits longer for the controller (its MessageTimeout is 10 s) fails the test.
+CLIENT_SECONDS = 30
+
 # Job states after which a job does not run again.
 FINISHED = {"COMPLETED", "FAILED", "CANCELLED", "TIMEOUT", "NODE_FAIL", "PREEMPTED",
             "BOOT_FAIL", "DEADLINE", "OUT_OF_MEMORY"}
@@ -247,11 +250,12 @@ class Cluster:
 
     def _run_quietly(self, arguments):
         return subprocess.run([_program(arguments[0])] + arguments[1:], env=self.env,
-                              capture_output=True).returncode == 0
+                              capture_output=True, timeout=CLIENT_SECONDS).returncode == 0
 
     def run(self, arguments, env=None, check=True):
         done = subprocess.run([_program(arguments[0])] + list(arguments[1:]),
-                              env=env or self.env, capture_output=True, text=True)
+                              env=env or self.env, capture_output=True, text=True,
+                              timeout=CLIENT_SECONDS)
         if check and done.returncode != 0:
             raise RuntimeError(f"{' '.join(arguments)}: status {done.returncode}: "
                                f"{done.stdout}{done.stderr}")

@@ -11,6 +11,7 @@ scancel) leave a valid report marked incomplete, no program running and no scrat
 Exit 0 passed, 1 failed, 77 skipped (Slurm or munge not installed, or not root).
 """
 
+import faulthandler
 import json
 import os
 import shutil
@@ -45,7 +46,7 @@ def make_archive(make_archive_tool, curves, archive):
     """make-replay-archive's spoiled archive (a differing digit, a missing result file, two
     failing runs), small data sets, and three more spoiled sets spread over the archive."""
     subprocess.run([sys.executable, make_archive_tool, archive, str(DATA_SETS), "--curves",
-                    curves, "--points", "12", "--spoil"], check=True)
+                    curves, "--points", "12", "--spoil"], check=True, timeout=120)
 
     def norv(i):
         return os.path.join(archive, f"site-{i % 4:02d}", f"run-{i:04d}", "NORV")
@@ -78,7 +79,8 @@ def verdict(record):
 
 
 def replay(curves_replay, *arguments):
-    return subprocess.run([curves_replay] + list(arguments), capture_output=True, text=True)
+    return subprocess.run([curves_replay] + list(arguments), capture_output=True, text=True,
+                          timeout=120)
 
 
 class Test:
@@ -282,6 +284,8 @@ def main():
     def stopped(*_):
         raise Failure("stopped by SIGTERM")
 
+    # Where a call blocks past the deadline even so, the stacks show where.
+    faulthandler.dump_traceback_later(DEADLINE + 20, exit=False)
     signal.signal(signal.SIGALRM, too_long)
     signal.signal(signal.SIGTERM, stopped)
     signal.alarm(DEADLINE)
@@ -303,17 +307,18 @@ def main():
         with cluster:
             print(f"cluster up after {time.monotonic() - started:.1f} s")
             test = Test(cluster, work, script, curves, curves_replay, archive)
-            test.refusals()
-            test.whole_archive(local_report, one.returncode)
-            test.cancelled_task(local_report)
-            test.stopped_tasks()
+            for step in (test.refusals, lambda: test.whole_archive(local_report, one.returncode),
+                         lambda: test.cancelled_task(local_report), test.stopped_tasks):
+                step()
+                print(f"  at {time.monotonic() - started:.1f} s")
             result = 0
-    except (Failure, RuntimeError, OSError, subprocess.CalledProcessError) as e:
+    except (Failure, RuntimeError, OSError, subprocess.SubprocessError) as e:
         print(f"FAILED: {e}")
         print(cluster.log_tail())
     finally:
         killed = cluster.stop()
         signal.alarm(0)
+        faulthandler.cancel_dump_traceback_later()
         left = [pid for pid in slurm_cluster.descendants()]
         if killed:
             print(f"killed at the end: {killed}")
