@@ -36,17 +36,19 @@ if [ $# -lt 2 ] || [ -z "${SLURM_ARRAY_TASK_ID-}" ]; then
   echo "$me: usage: sbatch --array=1-N $me OUT [OPTION...] DIR..." >&2
   exit 2
 fi
-# Task K of 1..N takes shard K of N: the numbers of the shards, which the merge checks.
+# Task K of 1..N takes shard K of N: the merge checks the shards by these numbers, and a gap or
+# a task 0 would leave a shard out.
 # shellcheck disable=SC2153 # Slurm sets the array's bounds
-if [ "$SLURM_ARRAY_TASK_MIN" != 1 ] || [ "$SLURM_ARRAY_TASK_MAX" != "$SLURM_ARRAY_TASK_COUNT" ]; then
-  echo "$me: the array must be 1-N, one task for each shard (here $SLURM_ARRAY_TASK_MIN-$SLURM_ARRAY_TASK_MAX with $SLURM_ARRAY_TASK_COUNT tasks)" >&2
+first=$SLURM_ARRAY_TASK_MIN last=$SLURM_ARRAY_TASK_MAX count=$SLURM_ARRAY_TASK_COUNT
+if [ "$first" != 1 ] || [ "$last" != "$count" ]; then
+  echo "$me: the array must be 1-N, one task for each shard, not $count from $first to $last" >&2
   exit 2
 fi
 out=$1
 shift
-shard=$SLURM_ARRAY_TASK_ID-of-$SLURM_ARRAY_TASK_COUNT
+k=$SLURM_ARRAY_TASK_ID
 mkdir -p "$out" || exit 2
 # exec: Slurm's signals (scancel, the time limit's SIGTERM) reach curves-replay itself, which
 # stops its runs and writes the report marked incomplete.
-exec "$replay" -j "${SLURM_CPUS_ON_NODE:-1}" --shard "$SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT" \
-  --report "$out/shard-$shard.json" "$@"
+exec "$replay" -j "${SLURM_CPUS_ON_NODE:-1}" --shard "$k/$count" \
+  --report "$out/shard-$k-of-$count.json" "$@"

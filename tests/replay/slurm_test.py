@@ -136,23 +136,29 @@ class Test:
     # ---- the jobs ----
 
     def refusals(self):
-        """An array that is not 1-N has no shard numbers for the merge to check; a merge
-        with no shard report has nothing to vouch for. Both end with a message."""
+        """An array whose task numbers are not 1-N (a gap, a task 0) has no shard numbers for
+        the merge to check; a merge with no shard report has nothing to vouch for. Each ends
+        with a message."""
         out = os.path.join(self.work, "replay-0")
-        array = self.cluster.sbatch("--array=2-3", "--chdir=" + self.work,
-                                    f"--output={self.work}/job0-%A_%a.out", self.script, out,
-                                    self.archive, env=self.job_env("job0"))
-        merge = self.submit_merge(out, array, "job0")
-        for task, (state, status, _) in self.cluster.wait(array, tasks=2).items():
-            with open(f"{self.work}/job0-{array}_{task}.out") as f:
-                output = f.read()
-            check(status == 2 and "the array must be 1-N" in output,
-                  f"job0: task {task} of --array=2-3 ends {state}, {status}: {output}")
+        arrays = {}
+        for tag, tasks in (("job0a", "1,3"), ("job0b", "0-2,4")):
+            arrays[tag] = self.cluster.sbatch(
+                f"--array={tasks}", "--chdir=" + self.work, f"--output={self.work}/{tag}-%A_%a.out",
+                self.script, out, self.archive, env=self.job_env(tag))
+        merge = self.submit_merge(out, arrays["job0a"], "job0")
+        for tag, array in arrays.items():
+            count = 2 if tag == "job0a" else 4
+            for task, (state, status, _) in self.cluster.wait(array, tasks=count).items():
+                with open(f"{self.work}/{tag}-{array}_{task}.out") as f:
+                    output = f.read()
+                check(status == 2 and "the array must be 1-N" in output,
+                      f"{tag}: task {task} ends {state}, {status}: {output}")
         status, output = self.merge_result(merge, "job0")
         check(status == 1 and "no shard report" in output,
               f"job0: a merge without reports exits {status}: {output}")
         check(not os.path.exists(out), "job0: the refused tasks made their directory")
-        print("job0: --array=2-3 refused by each task, the merge of no report fails")
+        print("job0: --array=1,3 and --array=0-2,4 refused by each task, the merge of no "
+              "report fails")
 
     def whole_archive(self, local, local_status):
         out = os.path.join(self.work, "replay-1")
