@@ -89,9 +89,9 @@ class Test:
         self.curves, self.curves_replay, self.archive = curves, curves_replay, archive
 
     def job_env(self, tag, **more):
-        env = dict(self.cluster.env, CURVES_REPLAY=self.curves_replay, CURVES_TEST_JOB=tag,
-                   **more)
-        return env
+        """The environment of a job's processes: the replay to run, and a tag to find them."""
+        return dict(self.cluster.env, CURVES_REPLAY=self.curves_replay, CURVES_TEST_JOB=tag,
+                    **more)
 
     def submit_array(self, out, tasks, tag, *options, program=None, hold=False, env=None):
         arguments = [f"--array=1-{tasks}", "--cpus-per-task=2", "--chdir=" + self.work,
@@ -103,10 +103,9 @@ class Test:
                                    self.archive, env=env or self.job_env(tag))
 
     def submit_merge(self, out, after, tag):
-        job = self.cluster.sbatch(f"--dependency=afterany:{after}", "--chdir=" + self.work,
-                                  f"--output={self.work}/{tag}-merge.out", self.script,
-                                  "--merge", out, env=self.job_env(tag))
-        return job
+        return self.cluster.sbatch(f"--dependency=afterany:{after}", "--chdir=" + self.work,
+                                   f"--output={self.work}/{tag}-merge.out", self.script,
+                                   "--merge", out, env=self.job_env(tag))
 
     def merge_result(self, job, tag):
         states = self.cluster.wait(job)
@@ -119,18 +118,19 @@ class Test:
 
     def leftovers(self, tag):
         """Processes that carry the job's tag in their environment: a program or a
-        curves-replay still running after its job."""
+        curves-replay still running after its job. Whatever a job leaves is adopted by this
+        process (the cluster's reaper), so its descendants are all there is to look at; the
+        machine's other processes are not read (a process busy in the kernel can hold up a
+        read of its environment for a long time)."""
         found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
+        for pid in slurm_cluster.descendants():
             try:
-                with open(f"/proc/{entry}/environ", "rb") as f:
+                with open(f"/proc/{pid}/environ", "rb") as f:
                     environ = f.read().split(b"\0")
             except OSError:
                 continue
             if f"CURVES_TEST_JOB={tag}".encode() in environ:
-                found.append(slurm_cluster.command_line(int(entry)) or entry)
+                found.append(slurm_cluster.command_line(pid) or str(pid))
         return found
 
     # ---- the jobs ----
