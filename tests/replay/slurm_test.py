@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import slurm_cluster  # noqa: E402
@@ -143,8 +144,9 @@ class Test:
         arrays = {}
         for tag, tasks in (("job0a", "1,3"), ("job0b", "0-2,4")):
             arrays[tag] = self.cluster.sbatch(
-                f"--array={tasks}", "--chdir=" + self.work, f"--output={self.work}/{tag}-%A_%a.out",
-                self.script, out, self.archive, env=self.job_env(tag))
+                f"--array={tasks}", "--chdir=" + self.work,
+                f"--output={self.work}/{tag}-%A_%a.out", self.script, out, self.archive,
+                env=self.job_env(tag))
         merge = self.submit_merge(out, arrays["job0a"], "job0")
         for tag, array in arrays.items():
             count = 2 if tag == "job0a" else 4
@@ -179,6 +181,8 @@ class Test:
                   f"job1: {path}: merged {mine[path]}, one machine {record}")
         check(merged["summary"] == local["summary"],
               f"job1: merged summary {merged['summary']}, one machine {local['summary']}")
+        cases = ElementTree.parse(os.path.join(out, "replay.xml")).getroot().iter("testcase")
+        check(len(list(cases)) == DATA_SETS, "job1: the merged JUnit report is not of the archive")
         for k in range(1, SHARDS + 1):
             shard = read_report(os.path.join(out, f"shard-{k}-of-{SHARDS}.json"))
             check(shard.get("complete") is True, f"job1: shard {k} is not marked complete")
