@@ -22,6 +22,7 @@ foreach(var CURVES FLOOR PAIRED STAGES MAKE_CASES DATA_DIR WORK_DIR)
   cmake_path(ABSOLUTE_PATH ${var} NORMALIZE)
 endforeach()
 set(results CSTAT.txt FD1.txt FD2.txt FD3.txt)
+include(${CMAKE_CURRENT_LIST_DIR}/Cases.cmake)
 
 # The targets, per case.
 set(target_instructions 1200)  # per point, whole process
@@ -30,13 +31,7 @@ set(target_wall 1.15)
 set(target_start 1.10)         # a run that fails at once / the floor's start-up (wall)
 
 file(REMOVE_RECURSE "${WORK_DIR}")
-file(MAKE_DIRECTORY "${WORK_DIR}/cases")
-file(COPY "${DATA_DIR}/" DESTINATION "${WORK_DIR}/cases/example")
-execute_process(COMMAND "${MAKE_CASES}" "${WORK_DIR}/cases" RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the benchmark's cases could not be written")
-endif()
-set(cases example long-lines uniform log-spaced clustered wide-through-zero partly-unordered)
+write_bench_cases("${MAKE_CASES}" "${DATA_DIR}" "${WORK_DIR}")
 
 find_program(VALGRIND valgrind)
 find_program(STRACE strace)
@@ -80,19 +75,6 @@ function(paired_runs out)
   endif()
 endfunction()
 
-# Instructions executed in user space, dynamic loader included, over the whole process.
-function(count_instructions program dir out)
-  execute_process(
-    COMMAND "${VALGRIND}" --tool=callgrind "--callgrind-out-file=${dir}/../callgrind.${out}"
-            "${program}" ${ARGN}
-    WORKING_DIRECTORY "${dir}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE log)
-  string(REGEX MATCH "Collected : ([0-9]+)" found "${log}")
-  if(NOT status EQUAL 0 OR NOT found)
-    message(FATAL_ERROR "valgrind failed for ${program}:\n${log}")
-  endif()
-  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
-endfunction()
-
 # System calls of the whole process (children included), any exit status accepted.
 function(count_system_calls program dir out)
   execute_process(
@@ -110,13 +92,12 @@ set(summary_lines "")
 set(worst_instructions 0)
 set(worst_cpu 0)
 set(worst_wall 0)
-foreach(case ${cases})
+foreach(case ${bench_cases})
   set(base "${WORK_DIR}/${case}")
   foreach(dir program floor valgrind)
     file(COPY "${WORK_DIR}/cases/${case}/" DESTINATION "${base}/${dir}")
   endforeach()
-  file(STRINGS "${base}/program/NORV/VeltoOutC.txt" count_line LIMIT_COUNT 1)
-  string(STRIP "${count_line}" points)
+  bench_case_points("${base}/program" points)
 
   # The program's own results feed the floor.
   execute_process(COMMAND "${CURVES}" WORKING_DIRECTORY "${base}/program" RESULT_VARIABLE status)
@@ -162,8 +143,8 @@ foreach(case ${cases})
   endif()
 
   if(VALGRIND)
-    count_instructions("${CURVES}" "${base}/valgrind" program)
-    count_instructions("${FLOOR}" "${base}/valgrind" floor "${base}/results")
+    count_instructions("${VALGRIND}" "${CURVES}" "${base}/valgrind" program)
+    count_instructions("${VALGRIND}" "${FLOOR}" "${base}/valgrind" floor "${base}/results")
     math(EXPR per_point "${program} / ${points}")
     message("-- instructions (callgrind; its 53-bit x87 changes the results, which are not used):"
             " curves ${program} (${per_point} per point), floor ${floor}")

@@ -129,4 +129,9 @@ indices and levels there. Every digit of the results is fixed.")
   endif()
 endif()
 
+# The Python module's own package, python3-curves, beside curves, where the module is built.
+if(TARGET curves_python)
+  include(cmake/PythonPackage.cmake)
+endif()
+
 include(CPack)

@@ -14,7 +14,8 @@ cmake_minimum_required(VERSION 3.25)
 
 # The floor order, lowest first; folders in one entry stand side by side and may not include
 # each other. MAIN is the files at the top of src/; the companion programs stand on the run's
-# floor, the web module over the checker whose findings it gives.
+# floor, the in-process entry over the checker whose findings it gives, and the web and Python
+# modules' bindings over that entry.
 set(floors
   "platform"
   "runtime"
@@ -22,7 +23,8 @@ set(floors
   "text grid"
   "run"
   "check replay"
-  "web MAIN")
+  "embed"
+  "web python MAIN")
 
 # Headers of an operating system's interface; only platform/ may include them. A name ending
 # in / stands for every header below it.

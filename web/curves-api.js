@@ -139,21 +139,8 @@
       return { status, report: reportLines(reportBytes), reportBytes, files, milliseconds };
     }
 
-    // The checker also shows the bytes around a finding, which it reads as a file of its own.
-    function mirror(filePath, bytes) {
-      const dir = filePath.slice(0, filePath.lastIndexOf('/'));
-      if (dir) m.FS.mkdirTree(dir);
-      if (bytes) {
-        m.FS.writeFile(filePath, bytes);
-      } else if (m.FS.analyzePath(filePath).exists) {
-        m.FS.unlink(filePath);
-      }
-    }
-
     function check(sample, reference, options = {}) {
       fill(sample, reference, options);
-      mirror(paths.sample, sample);
-      mirror(paths.reference, reference);
       return JSON.parse(m.UTF8ToString(m._curves_check()));
     }
 

@@ -162,6 +162,26 @@
     return [lo - pad, hi + pad];
   }
 
+  // Ticks at round numbers in [lo, hi]: every multiple there of a step of 1, 2 or 5 times a
+  // power of ten, the smallest step that leaves at most six intervals across the range (never
+  // more than eight ticks, where the range is near a value's last digits). Each label is the
+  // multiple's shortest text, so 3 * 0.1 reads 0.3, with an exponent far from 1.
+  function roundTicks(lo, hi) {
+    const wanted = hi / 6 - lo / 6;  // no overflow where the range spans the largest reals
+    const power = 10 ** Math.floor(Math.log10(wanted));
+    const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= wanted * (1 - 1e-12));
+    // The digits that tell the multiples apart, and two more for k * step's rounding to drop.
+    const digits = Math.min(17, Math.ceil(Math.log10(Math.max(-lo, hi) / step)) + 2);
+    const ticks = [];
+    for (let k = Math.ceil(lo / step); k * step <= hi && ticks.length < 8; k++) {
+      const value = Number((k * step).toPrecision(Math.max(1, digits))) || 0;  // no "-0"
+      const size = Math.abs(value);
+      const text = size !== 0 && (size >= 1e6 || size < 1e-4) ? value.toExponential() : String(value);
+      ticks.push({ value, text });
+    }
+    return ticks;
+  }
+
   // One panel: a frame with ticks, and series of points or lines in its coordinates.
   function panel(svg, xs, ys) {
     svg.replaceChildren();
@@ -174,12 +194,13 @@
     const sx = (x) => left + ((x - x0) / (x1 - x0)) * (width - left - right);
     const sy = (y) => height - bottom - ((y - y0) / (y1 - y0)) * (height - top - bottom);
     element('rect', { x: left, y: top, width: width - left - right, height: height - top - bottom, class: 'axis' }, svg);
-    for (let i = 0; i <= 4; i++) {
-      const x = x0 + ((x1 - x0) * i) / 4;
-      const y = y0 + ((y1 - y0) * i) / 4;
-      const anchor = i === 0 ? 'start' : i === 4 ? 'end' : 'middle';
-      element('text', { x: sx(x), y: height - 8, 'text-anchor': anchor, class: 'tick' }, svg).textContent = x.toPrecision(4);
-      element('text', { x: left - 6, y: sy(y) + 4, 'text-anchor': 'end', class: 'tick' }, svg).textContent = y.toPrecision(4);
+    for (const { value, text } of roundTicks(x0, x1)) {
+      // A label at the right edge ends there, within the picture.
+      const anchor = sx(value) > width - right - 24 ? 'end' : 'middle';
+      element('text', { x: sx(value), y: height - 8, 'text-anchor': anchor, class: 'tick x-tick' }, svg).textContent = text;
+    }
+    for (const { value, text } of roundTicks(y0, y1)) {
+      element('text', { x: left - 6, y: sy(value) + 4, 'text-anchor': 'end', class: 'tick y-tick' }, svg).textContent = text;
     }
     const fine = (v) => v.toFixed(1);
     return {

@@ -1,26 +1,44 @@
 #include "check/CheckFiles.h"
 
+#include "platform/RunStateStorage.h"
+
 namespace curves::check {
 
 namespace {
 
-SourceText* tapped = nullptr;
-const ResultSink* sink = nullptr;
+// Per thread where a host runs checks from many threads (platform/RunStateStorage.h).
+CURVES_RUN_STATE const CheckedDirectory* checked = nullptr;
+CURVES_RUN_STATE SourceText* tapped = nullptr;
+CURVES_RUN_STATE const ResultSink* sink = nullptr;
 
+const platform::FileCalls& InputLayer() {
+  return checked != nullptr ? *checked->inputs : platform::NativeFileCalls();
+}
+
+int32_t InputPrepare() { return InputLayer().PrepareProcess(); }
+int32_t InputOpen(const char* path, platform::Handle* handle) {
+  return InputLayer().OpenToRead(path, handle);
+}
+int32_t InputCreate(const char* path, platform::Handle* handle) {
+  return InputLayer().CreateToWrite(path, handle);
+}
 int32_t TappedRead(platform::Handle handle, unsigned char* buffer, int32_t size, int32_t* got) {
-  const int32_t code = platform::NativeFileCalls().Read(handle, buffer, size, got);
+  const int32_t code = InputLayer().Read(handle, buffer, size, got);
   if (code == 0 && tapped != nullptr) tapped->Take(buffer, *got);
   return code;
 }
-
-const platform::FileCalls& MakeTapped() {
-  static const platform::FileCalls calls = [] {
-    platform::FileCalls native = platform::NativeFileCalls();
-    native.Read = TappedRead;
-    return native;
-  }();
-  return calls;
+int32_t InputWrite(platform::Handle handle, const unsigned char* bytes, int32_t count) {
+  return InputLayer().Write(handle, bytes, count);
 }
+int32_t InputClose(platform::Handle handle) { return InputLayer().Close(handle); }
+platform::FileKind InputKind(platform::Handle handle) { return InputLayer().KindOf(handle); }
+int32_t InputStandardOutput(platform::Handle* handle) {
+  return InputLayer().StandardOutput(handle);
+}
+
+constexpr platform::FileCalls TappedCalls{InputPrepare, InputOpen,  InputCreate, TappedRead,
+                                          InputWrite,   InputClose, InputKind,
+                                          InputStandardOutput};
 
 int32_t NoPreparation() { return 0; }
 int32_t NoOpen(const char*, platform::Handle* handle) {
@@ -63,7 +81,10 @@ constexpr platform::FileCalls SinkCalls{
 
 }  // namespace
 
-const platform::FileCalls& TappedInputCalls() { return MakeTapped(); }
+void CheckIn(const CheckedDirectory* directory) { checked = directory; }
+const CheckedDirectory* CheckedIn() { return checked; }
+
+const platform::FileCalls& TappedInputCalls() { return TappedCalls; }
 void TapInto(SourceText* source) { tapped = source; }
 
 const platform::FileCalls& ResultSinkCalls() { return SinkCalls; }

@@ -271,6 +271,11 @@ std::string Shortest(double value) {
 }
 
 int32_t PredictCreation(const char* path, std::string& reason) {
+  if (const CheckedDirectory* directory = CheckedIn(); directory != nullptr) {
+    const int32_t code = directory->PredictCreation(path);
+    if (code != 0) reason = "it cannot be written (read-only, or access denied)";
+    return code;
+  }
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(PathOf(path), error);
   if (error || !std::filesystem::exists(status)) return 0;

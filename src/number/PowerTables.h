@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "runtime/Assert.h"
 #include "runtime/Extended.h"
 
 namespace curves::powers {
@@ -102,6 +103,7 @@ inline constexpr double ExactPowersAsReal64[23] = {
 // For the callers' short scales, without the call and the table arithmetic.
 inline Extended ScaleWithinFirstTable(Extended m, int32_t e) {
   const int32_t n = e < 0 ? -e : e;
+  CURVES_ASSERT(n > 0 && n < 32);  // T0's range, where the other two steps are none
   const Extended p = n < 23 ? Extended(ExactPowersAsReal64[n]) : PowerValue(T0[n]);
   return e < 0 ? m / p : m * p;
 }

@@ -11,6 +11,14 @@
 #include <emmintrin.h>
 #endif
 
+// The digits by the vector steps where the unit has them, unless the build takes the portable
+// steps (CURVES_PORTABLE_DIGITS); the tests hold the vector steps against the text either way.
+#if defined(__SSE2__) && !defined(CURVES_PORTABLE_DIGITS)
+#define CURVES_VECTOR_DIGITS 1
+#else
+#define CURVES_VECTOR_DIGITS 0
+#endif
+
 #include "number/PowerTables.h"
 #include "number/RealForm.h"
 #include "number/ScaleByPowerOfTen.h"
@@ -196,7 +204,7 @@ CURVES_ALWAYS_INLINE inline void PutShownDigits(uint64_t y, int32_t k, bool nega
   const auto high = static_cast<uint32_t>(shown / TenTo8);
   const auto low = static_cast<uint32_t>(shown - uint64_t{high} * TenTo8);
   out[0] = negative ? '-' : ' ';
-#if defined(__SSE2__)
+#if CURVES_VECTOR_DIGITS
   // The 16 digits at position 1, the first (a 0) and the second then overwritten by the
   // second and the point.
   const __m128i digits = SixteenDigits(high, low);

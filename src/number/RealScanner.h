@@ -13,6 +13,7 @@
 
 #include "number/PowerTables.h"
 #include "number/ScaleByPowerOfTen.h"
+#include "runtime/Assert.h"
 #include "runtime/ByteOrder.h"
 #include "runtime/Compiler.h"
 #include "runtime/Extended.h"
@@ -240,6 +241,8 @@ CURVES_ALWAYS_INLINE inline Extended ScaleShort(Extended m, int32_t e) {
 // exact power of ten, taken straight from the table of those up to 10^22: the quotient the
 // scale step gives, without the steps of the general short scale (see the benchmark).
 CURVES_ALWAYS_INLINE inline Extended ConvertExact(const RealScan& s) {
+  // More digits would not fit the 64-bit integer, nor convert exactly.
+  CURVES_ASSERT(MantissaDigits(s) <= MaxExactDigits);
   const int32_t e = s.exponent - s.fractionDigits;
   // 1 <= -e <= 22, in one comparison.
   constexpr uint32_t LargestExactPower =

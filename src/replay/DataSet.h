@@ -16,6 +16,13 @@ inline constexpr std::array<const char*, 4> ResultFileNames = {"CSTAT.txt", "FD1
 inline constexpr char SampleFileName[] = "VeltoOutC.txt";
 inline constexpr char ReferenceFileName[] = "VeltoOutB.txt";
 
+// A data set as discovery keeps it, as small as it can be: which DIR it lies under, and its way
+// down from there. The rest is looked up again when it runs.
+struct FoundSet {
+  uint32_t root = 0;     // the DIR, by its place on the command line
+  std::string relative;  // the way down from the DIR ("." for the DIR itself), with "/"
+};
+
 struct DataSet {
   std::string path;      // the directory as found: the DIR as given, then the way down to it
   std::string relative;  // the way down from its DIR ("." for the DIR itself), with "/"
@@ -25,9 +32,15 @@ struct DataSet {
   std::array<std::optional<std::filesystem::path>, 4> archived;
 };
 
-enum class Status { Identical, Differs, Missing, Failed };
+// Written: run with --output into a place of its own, nothing archived to compare with. NotRun:
+// the replay stopped before it.
+enum class Status { Identical, Differs, Missing, Failed, Written, NotRun };
+inline constexpr std::size_t StatusCount = 6;
 
+// "identical", ..., "written", "not run"; StatusFromName gives the status back, false for any
+// other name.
 const char* StatusName(Status status);
+bool StatusFromName(const std::string& name, Status& status);
 
 struct Outcome {
   Status status = Status::Identical;

@@ -4,16 +4,21 @@ namespace curves::replay {
 
 const char ReplayUsage[] =
     "usage: curves-replay [-j N] [--program PATH] [--report FILE.json] [--junit FILE.xml]\n"
-    "                     [--shard K/N] DIR...\n"
+    "                     [--shard K/N] [--timeout SECONDS] [--output DIR] [--resume]\n"
+    "                     [--follow-links] DIR...\n"
+    "       curves-replay merge REPORT.json... [--report ALL.json] [--junit ALL.xml]\n"
     "Replays every data set under the DIRs (a directory with NORV/VeltoOutC.txt and\n"
     "NORV/VeltoOutB.txt, or with the two files themselves) and compares the result files\n"
-    "with the archived ones, byte for byte. Exit status 0 when every data set is identical,\n"
-    "1 when any is not, 2 for a usage error or a DIR that cannot be read.\n";
+    "with the archived ones, byte for byte. Exit status 0 when every data set is identical\n"
+    "(or written), 1 when any is not, 2 for a usage error or when no data set is found,\n"
+    "128 + the signal's number when a signal stopped it. merge gives the verdict of the\n"
+    "shards' reports.\n";
 
 namespace {
 
-std::optional<unsigned> ParseJobs(const std::string& text) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
+// A whole number from 1 with at most `digits` digits.
+std::optional<unsigned> ParseCount(const std::string& text, std::size_t digits) {
+  if (text.empty() || text.size() > digits) return std::nullopt;
   unsigned value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -29,7 +34,12 @@ ParsedCommandLine ParseReplayCommandLine(const std::vector<std::string>& argumen
   ParsedCommandLine parsed;
   ReplayOptions& options = parsed.options;
   bool onlyDirs = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
+  std::size_t first = 0;
+  if (!arguments.empty() && arguments[0] == "merge") {
+    options.merge = true;
+    first = 1;
+  }
+  for (std::size_t i = first; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (onlyDirs || argument.empty() || argument[0] != '-' || argument == "-") {
       options.dirs.push_back(argument);
@@ -47,6 +57,10 @@ ParsedCommandLine ParseReplayCommandLine(const std::vector<std::string>& argumen
       options.version = true;
       continue;
     }
+    if ((argument == "--resume" || argument == "--follow-links") && !options.merge) {
+      (argument == "--resume" ? options.resume : options.followLinks) = true;
+      continue;
+    }
     // The option's name and its value, given after "=", glued to -j, or as the next argument.
     std::string name = argument;
     std::optional<std::string> value;
@@ -58,8 +72,11 @@ ParsedCommandLine ParseReplayCommandLine(const std::vector<std::string>& argumen
       name = "-j";
       value = argument.substr(2);
     }
-    if (name != "-j" && name != "--jobs" && name != "--program" && name != "--report" &&
-        name != "--junit" && name != "--shard") {
+    const bool known = name == "--report" || name == "--junit" ||
+                       (!options.merge && (name == "-j" || name == "--jobs" ||
+                                           name == "--program" || name == "--shard" ||
+                                           name == "--timeout" || name == "--output"));
+    if (!known) {
       parsed.error = "unknown option " + argument;
       return parsed;
     }
@@ -71,7 +88,7 @@ ParsedCommandLine ParseReplayCommandLine(const std::vector<std::string>& argumen
       value = arguments[++i];
     }
     if (name == "-j" || name == "--jobs") {
-      std::optional<unsigned> jobs = ParseJobs(*value);
+      std::optional<unsigned> jobs = ParseCount(*value, 4);
       if (!jobs) {
         parsed.error = "-j wants a number of processes from 1 to 9999, not \"" + *value + "\"";
         return parsed;
@@ -83,6 +100,13 @@ ParsedCommandLine ParseReplayCommandLine(const std::vector<std::string>& argumen
         parsed.error = "--shard wants K/N with 1 <= K <= N, not \"" + *value + "\"";
         return parsed;
       }
+    } else if (name == "--timeout") {
+      std::optional<unsigned> seconds = ParseCount(*value, 6);
+      if (!seconds) {
+        parsed.error = "--timeout wants whole seconds from 1 to 999999, not \"" + *value + "\"";
+        return parsed;
+      }
+      options.timeoutSeconds = *seconds;
     } else if (value->empty()) {
       parsed.error = name + " needs a value";
       return parsed;
@@ -90,12 +114,16 @@ ParsedCommandLine ParseReplayCommandLine(const std::vector<std::string>& argumen
       options.program = *value;
     } else if (name == "--report") {
       options.report = *value;
+    } else if (name == "--output") {
+      options.output = *value;
     } else {
       options.junit = *value;
     }
   }
   if (!options.help && !options.version && options.dirs.empty()) {
-    parsed.error = "no DIR given";
+    parsed.error = options.merge ? "no REPORT.json given" : "no DIR given";
+  } else if (options.resume && options.output.empty() && options.report.empty()) {
+    parsed.error = "--resume needs --output or --report, where the outcomes are recorded";
   }
   return parsed;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "replay/Json.h"
+
 namespace curves::replay {
 
 namespace {
@@ -108,45 +110,39 @@ std::string Seconds(double seconds) {
 
 }  // namespace
 
-const char* StatusName(Status status) {
-  switch (status) {
-    case Status::Identical:
-      return "identical";
-    case Status::Differs:
-      return "differs";
-    case Status::Missing:
-      return "missing";
-    case Status::Failed:
-      return "failed";
-  }
-  return "?";
-}
+// The names by Status, in its order.
+constexpr const char* StatusNames[StatusCount] = {"identical", "differs", "missing",
+                                                  "failed",    "written", "not run"};
 
-Counts CountOutcomes(const std::vector<Outcome>& outcomes) {
-  Counts counts;
-  counts.total = outcomes.size();
-  for (const Outcome& outcome : outcomes) {
-    switch (outcome.status) {
-      case Status::Identical:
-        ++counts.identical;
-        break;
-      case Status::Differs:
-        ++counts.differs;
-        break;
-      case Status::Missing:
-        ++counts.missing;
-        break;
-      case Status::Failed:
-        ++counts.failed;
-        break;
+const char* StatusName(Status status) { return StatusNames[static_cast<std::size_t>(status)]; }
+
+bool StatusFromName(const std::string& name, Status& status) {
+  for (std::size_t i = 0; i < StatusCount; ++i) {
+    if (name == StatusNames[i]) {
+      status = static_cast<Status>(i);
+      return true;
     }
   }
+  return false;
+}
+
+bool Passes(Status status) { return status == Status::Identical || status == Status::Written; }
+
+Counts CountOutcomes(const ReportedSets& sets, std::size_t notListed) {
+  Counts counts;
+  counts.total = notListed;
+  counts.byStatus[static_cast<std::size_t>(Status::NotRun)] = notListed;
+  sets([&](const ReportedSet& set) {
+    ++counts.total;
+    ++counts.byStatus[static_cast<std::size_t>(set.outcome.status)];
+  });
   return counts;
 }
 
 std::string Describe(const Outcome& outcome) {
   switch (outcome.status) {
     case Status::Identical:
+    case Status::Written:
       return "";
     case Status::Differs: {
       std::string text = outcome.file + " line " + std::to_string(outcome.line) + ": archived " +
@@ -162,75 +158,168 @@ std::string Describe(const Outcome& outcome) {
       return outcome.message + " (the archive holds " +
              (held.empty() ? std::string("no result files") : held) + ")";
     }
+    case Status::NotRun:
+      return outcome.message.empty() ? std::string("the replay stopped before it")
+                                     : outcome.message;
   }
   return "";
 }
 
-void WriteSummary(std::ostream& out, const std::vector<DataSet>& sets,
-                  const std::vector<Outcome>& outcomes, double seconds) {
-  Counts counts = CountOutcomes(outcomes);
+void WriteSummary(std::ostream& out, const ReportedSets& sets, double seconds,
+                  std::size_t notListed) {
+  Counts counts = CountOutcomes(sets, notListed);
   char line[160];
   std::snprintf(line, sizeof line, "curves-replay: %zu data sets in %.1f s\n", counts.total,
                 seconds);
   out << line;
-  const std::pair<const char*, std::size_t> rows[] = {{"identical", counts.identical},
-                                                      {"differs", counts.differs},
-                                                      {"missing", counts.missing},
-                                                      {"failed", counts.failed}};
-  for (const auto& [name, count] : rows) {
-    std::snprintf(line, sizeof line, "  %-10s %6zu\n", name, count);
+  // The first four always, as ever; written and not run where there are any.
+  for (std::size_t i = 0; i < StatusCount; ++i) {
+    std::size_t count = counts.byStatus[i];
+    if (i >= static_cast<std::size_t>(Status::Written) && count == 0) continue;
+    std::snprintf(line, sizeof line, "  %-10s %6zu\n", StatusNames[i], count);
     out << line;
   }
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    if (outcomes[i].status == Status::Identical) continue;
-    std::snprintf(line, sizeof line, "%-9s ", StatusName(outcomes[i].status));
-    out << line << sets[i].path << ": " << Describe(outcomes[i]) << '\n';
-  }
+  sets([&](const ReportedSet& set) {
+    if (Passes(set.outcome.status)) return;
+    std::snprintf(line, sizeof line, "%-9s ", StatusName(set.outcome.status));
+    out << line << set.path << ": " << Describe(set.outcome) << '\n';
+  });
 }
 
-void WriteJson(std::ostream& out, const std::vector<DataSet>& sets,
-               const std::vector<Outcome>& outcomes) {
+std::string DataSetJson(const ReportedSet& set, bool withSeconds) {
+  const Outcome& o = set.outcome;
+  std::string out = "{\"path\": " + JsonString(set.path) + ", \"status\": \"" +
+                    StatusName(o.status) + '"';
+  if (!o.file.empty()) out += ", \"file\": " + JsonString(o.file);
+  if (o.status == Status::Differs) out += ", \"line\": " + std::to_string(o.line);
+  if (o.archivedLine) out += ", \"archived\": " + JsonString(*o.archivedLine);
+  if (o.newLine) out += ", \"new\": " + JsonString(*o.newLine);
+  if (o.ulps) out += ", \"ulps\": " + std::to_string(*o.ulps);
+  if (!o.message.empty()) out += ", \"message\": " + JsonString(o.message);
+  if (withSeconds) out += ", \"seconds\": " + Seconds(o.seconds);
+  return out + '}';
+}
+
+bool DataSetFromJson(const Json& json, ReportedSet& set, std::string& error) {
+  set = ReportedSet{};
+  auto text = [&](const char* name, std::string& into) {
+    if (!json.Has(name)) return true;
+    if (json[name].kind != Json::Kind::String) return false;
+    into = json[name].text;
+    return true;
+  };
+  auto optionalText = [&](const char* name, std::optional<std::string>& into) {
+    std::string value;
+    if (!json.Has(name)) return true;
+    if (!text(name, value)) return false;
+    into = value;
+    return true;
+  };
+  std::string status;
+  Outcome& o = set.outcome;
+  if (json.kind != Json::Kind::Object || !json.Has("path") || !text("path", set.path) ||
+      !json.Has("status") || !text("status", status) || !StatusFromName(status, o.status) ||
+      !text("file", o.file) || !optionalText("archived", o.archivedLine) ||
+      !optionalText("new", o.newLine) || !text("message", o.message)) {
+    error = "a data set without its path and status, or with a field of the wrong kind";
+    return false;
+  }
+  if (json.Has("line")) o.line = static_cast<int64_t>(json["line"].number);
+  if (json.Has("ulps")) o.ulps = std::stoull(json["ulps"].text);
+  if (json.Has("seconds")) o.seconds = json["seconds"].number;
+  return true;
+}
+
+std::string InfoJson(const ReportInfo& info) {
+  std::string out = "\"complete\": " + std::string(info.complete ? "true" : "false");
+  if (!info.signal.empty()) out += ", \"signal\": " + JsonString(info.signal);
+  out += ", \"roots\": [";
+  for (std::size_t i = 0; i < info.roots.size(); ++i) {
+    out += (i == 0 ? "" : ", ") + JsonString(info.roots[i]);
+  }
+  out += "], \"archive\": " + JsonString(info.archive) +
+         ", \"program\": {\"path\": " + JsonString(info.programPath) +
+         ", \"version\": " + JsonString(info.programVersion) +
+         ", \"sha256\": " + JsonString(info.programSha256) + "}" +
+         ", \"shard\": \"" + std::to_string(info.shard.index) + "/" +
+         std::to_string(info.shard.count) + "\"" +
+         ", \"datasets in archive\": " + std::to_string(info.archiveDatasets) +
+         ", \"datasets in shard\": " + std::to_string(info.shardDatasets) +
+         ", \"host\": " + JsonString(info.host) + ", \"start\": " + JsonString(info.start) +
+         ", \"end\": " + JsonString(info.end) + ", \"seconds\": " + Seconds(info.seconds);
+  return out;
+}
+
+bool InfoFromJson(const Json& json, ReportInfo& info, std::string& error) {
+  info = ReportInfo{};
+  try {
+    info.complete = json["complete"].boolean;
+    if (json.Has("signal")) info.signal = json["signal"].text;
+    for (const Json& root : json["roots"].items) info.roots.push_back(root.text);
+    info.archive = json["archive"].text;
+    const Json& program = json["program"];
+    info.programPath = program["path"].text;
+    info.programVersion = program["version"].text;
+    info.programSha256 = program["sha256"].text;
+    std::optional<Shard> shard = ParseShard(json["shard"].text);
+    if (!shard) throw std::runtime_error("a shard that is not K/N");
+    info.shard = *shard;
+    info.archiveDatasets = static_cast<std::size_t>(json["datasets in archive"].number);
+    info.shardDatasets = static_cast<std::size_t>(json["datasets in shard"].number);
+    info.host = json["host"].text;
+    info.start = json["start"].text;
+    info.end = json.Has("end") ? json["end"].text : "";
+    info.seconds = json.Has("seconds") ? json["seconds"].number : 0;
+  } catch (const std::exception& e) {
+    error = std::string("not a report of curves-replay (") + e.what() + ")";
+    return false;
+  }
+  return true;
+}
+
+void WriteJson(std::ostream& out, const ReportedSets& sets, const ReportInfo& info,
+               std::size_t notListed) {
   out << "{\"datasets\": [";
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const Outcome& o = outcomes[i];
-    out << (i == 0 ? "\n" : ",\n") << "  {\"path\": " << JsonString(sets[i].path)
-        << ", \"status\": \"" << StatusName(o.status) << '"';
-    if (!o.file.empty()) out << ", \"file\": " << JsonString(o.file);
-    if (o.status == Status::Differs) out << ", \"line\": " << o.line;
-    if (o.archivedLine) out << ", \"archived\": " << JsonString(*o.archivedLine);
-    if (o.newLine) out << ", \"new\": " << JsonString(*o.newLine);
-    if (o.ulps) out << ", \"ulps\": " << *o.ulps;
-    if (!o.message.empty()) out << ", \"message\": " << JsonString(o.message);
-    out << '}';
+  bool first = true;
+  sets([&](const ReportedSet& set) {
+    out << (first ? "\n  " : ",\n  ") << DataSetJson(set, false);
+    first = false;
+  });
+  Counts c = CountOutcomes(sets, notListed);
+  out << "\n], \"summary\": {\"datasets\": " << c.total;
+  for (std::size_t i = 0; i < StatusCount; ++i) {
+    out << ", \"" << StatusNames[i] << "\": " << c.byStatus[i];
   }
-  Counts c = CountOutcomes(outcomes);
-  out << "\n], \"summary\": {\"datasets\": " << c.total << ", \"identical\": " << c.identical
-      << ", \"differs\": " << c.differs << ", \"missing\": " << c.missing
-      << ", \"failed\": " << c.failed << "}}\n";
+  out << "},\n" << InfoJson(info) << "}\n";
 }
 
-void WriteJunit(std::ostream& out, const std::vector<DataSet>& sets,
-                const std::vector<Outcome>& outcomes, double seconds) {
-  Counts c = CountOutcomes(outcomes);
+void WriteJunit(std::ostream& out, const ReportedSets& sets, double seconds) {
+  Counts c = CountOutcomes(sets);
+  std::size_t skipped = c.Of(Status::NotRun);
+  std::size_t failures = c.total - c.Of(Status::Identical) - c.Of(Status::Written) - skipped;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<testsuites tests=\"" << c.total << "\" failures=\"" << c.total - c.identical
+      << "<testsuites tests=\"" << c.total << "\" failures=\"" << failures
       << "\" errors=\"0\" time=\"" << Seconds(seconds) << "\">\n"
       << "  <testsuite name=\"curves-replay\" tests=\"" << c.total << "\" failures=\""
-      << c.total - c.identical << "\" errors=\"0\" skipped=\"0\" time=\"" << Seconds(seconds)
+      << failures << "\" errors=\"0\" skipped=\"" << skipped << "\" time=\"" << Seconds(seconds)
       << "\">\n";
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    const Outcome& o = outcomes[i];
-    out << "    <testcase classname=\"curves-replay\" name=\"" << XmlText(sets[i].path)
+  sets([&](const ReportedSet& set) {
+    const Outcome& o = set.outcome;
+    out << "    <testcase classname=\"curves-replay\" name=\"" << XmlText(set.path)
         << "\" time=\"" << Seconds(o.seconds) << '"';
-    if (o.status == Status::Identical) {
+    if (Passes(o.status)) {
       out << "/>\n";
-      continue;
+      return;
     }
     std::string description = XmlText(Describe(o));
+    if (o.status == Status::NotRun) {
+      out << ">\n      <skipped message=\"" << description << "\"/>\n    </testcase>\n";
+      return;
+    }
     out << ">\n      <failure type=\"" << StatusName(o.status) << "\" message=\"" << description
         << "\">" << StatusName(o.status) << ": " << description << "</failure>\n"
         << "    </testcase>\n";
-  }
+  });
   out << "  </testsuite>\n</testsuites>\n";
 }
 

@@ -160,6 +160,7 @@ struct SoftBackendOf : ExtendedFormat {
   // An integral value of magnitude below 2^63 as an integer (a fraction is cut off).
   static int64_t ToInt64(Raw a) {
     const int32_t e = Exponent(a);
+    CURVES_ASSERT(a.significand == 0 || e < ExponentBias + 63);  // finite, below 2^63
     const int32_t shift = ExponentBias + 63 - e;  // the bits below the units place
     uint64_t magnitude = 0;
     if (a.significand != 0 && shift >= 0 && shift < 64) magnitude = a.significand >> shift;

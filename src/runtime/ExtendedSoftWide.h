@@ -117,7 +117,8 @@ struct PortableWide {
   }
 };
 
-// The one choice of the 128-bit steps.
+// The one choice of the 128-bit steps; CURVES_SOFT_PORTABLE_WIDE (the CMake option) takes the
+// portable form everywhere.
 #if defined(__SIZEOF_INT128__) && !defined(CURVES_SOFT_PORTABLE_WIDE)
 using DefaultWide = Int128Wide;
 #else

@@ -4,7 +4,7 @@
 
 namespace curves {
 
-constinit int32_t LastIoCode = 0;
+CURVES_RUN_STATE constinit int32_t LastIoCode = 0;
 
 void CheckIo() {
   if (LastIoCode == 0) return;

@@ -5,14 +5,15 @@
 
 #include <cstdint>
 
+#include "platform/RunStateStorage.h"
 #include "runtime/Compiler.h"
 
 namespace curves {
 
 // 0 means no failure pending. A later failure replaces an earlier one, so a check reports the
-// last failure of its statement. One for the process, not per thread: the program has one
-// thread, and thread storage would cost an emulated lookup on every access on some targets.
-extern constinit int32_t LastIoCode;
+// last failure of its statement. One for the process in the programs, one per thread in the
+// Python module's build (platform/RunStateStorage.h).
+extern CURVES_RUN_STATE constinit int32_t LastIoCode;
 
 // Raises EInOutError for a stored code (and clears it); returns when none is stored. The
 // failure address is the return address of this call.

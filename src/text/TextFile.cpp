@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "runtime/Assert.h"
 #include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 
@@ -12,6 +13,7 @@ int32_t RefillBuffer(TextFile& file) {
   // The 64 bytes before the block's end move whole, a copy of fixed size; they always lie in
   // Bytes, and the carried ones are the last of them.
   const int32_t carried = file.End - file.Position;
+  CURVES_ASSERT(carried >= 0 && carried <= TextFile::CarryCapacity);
   unsigned char* const block = file.Buffer();
   // Through a copy in registers: the two places overlap while the block holds fewer than 128.
   unsigned char moved[TextFile::CarryCapacity];
@@ -22,6 +24,8 @@ int32_t RefillBuffer(TextFile& file) {
   file.End = 0;
   int32_t got = 0;
   const int32_t code = FileLayer(file).Read(file.Handle, block, TextFile::BufferCapacity, &got);
+  // The layer's contract: at most the bytes asked for, which the block and its stop byte hold.
+  CURVES_ASSERT(got >= 0 && got <= TextFile::BufferCapacity);
   if (code != 0 && code != platform::ErrorBrokenPipe) {
     block[0] = BlockStop;
     return code;

@@ -3,15 +3,13 @@
 #include <cstddef>
 #include <cstring>
 
+#include "runtime/Assert.h"
 #include "runtime/Errors.h"
 #include "runtime/IoCheck.h"
 
 namespace curves {
 
 namespace {
-
-constexpr unsigned char CarriageReturn = 13;
-constexpr unsigned char LineFeed = 10;
 
 // True only when the data has really ended: the end marker waits in the buffer. After a
 // failed read the buffer is empty and the failure's own code must stand, not 100.
@@ -77,6 +75,9 @@ unsigned char NextByte(TextFile& file) {
     LastIoCode = IoCode::NotOpenForReading;
     return EndMarker;
   }
+  // The reader stands in the block, or in the carry before it, never past its bytes.
+  CURVES_ASSERT(file.Position >= -TextFile::CarryCapacity && file.Position <= file.End &&
+                file.End <= TextFile::BufferCapacity);
   if (file.Position >= file.End) {
     if (int32_t code = RefillBuffer(file); code != 0) {
       LastIoCode = code;
@@ -155,8 +156,13 @@ Extended ReadRealFromNextBytes(TextFile& file) {
   return ConvertCollected(file, run, token);
 }
 
+// Passes with a part of the token carried: each refill adds a byte to it at least (a read of
+// none puts the end marker there), and a part beyond the limit takes the general steps.
+constexpr int32_t MaxCarriedPasses = RealTokenLimit + 1;
+
 Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
   bool readFailed = false;
+  int32_t carriedPasses = 0;
   for (;;) {
     if (atEnd) {
       // Every byte up to the end of the block fits the grammar: the part is carried before the
@@ -174,6 +180,8 @@ Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
     const char* p = buffer + file.Position;
     while (static_cast<unsigned char>(*p) <= LastBlank && *p != EndMarker) ++p;
     file.Position = static_cast<int32_t>(p - buffer);
+    carriedPasses = p == end ? 0 : carriedPasses + 1;  // blanks alone carry nothing
+    CURVES_ASSERT(carriedPasses <= MaxCarriedPasses);
     if (p == end && readFailed) return Extended(0);  // the failure's code stands
     if (p != end && *p == EndMarker) {
       LastIoCode = IoCode::ReadPastEnd;

@@ -16,6 +16,11 @@
 
 namespace curves {
 
+inline constexpr unsigned char CarriageReturn = 13;
+inline constexpr unsigned char LineFeed = 10;
+// CR LF as its two bytes load (LoadLittle), the first the lowest.
+inline constexpr uint16_t CarriageReturnLineFeed = CarriageReturn | LineFeed << 8;
+
 // The next byte, or the end marker 26 at the end of the data (a byte 26 in the file, the end
 // of the file, a failed read, or a file not open for reading, which stores 104). The end
 // marker is never consumed: once met, every later call delivers it again. A failed read
@@ -74,22 +79,29 @@ CURVES_ALWAYS_INLINE inline bool EndsAtBlank(const RealScan& s, const char* star
          s.stop - start <= RealTokenLimit;
 }
 
+// Where the reader's place goes while a common token is read in the block: kept by the caller
+// in a register (the entry line stores it once, at the line's end), or stored in the file
+// before the conversion (ReadReal: a conversion that raises, an exponent beyond the range,
+// leaves the reader after its token, where a tool names the token it stopped at).
+enum class PlacePolicy { Kept, Stored };
+
 // The common case inline, in the caller's registers: a token of at most 19 digits that the
 // block holds together with the blank after it. BlockStop after the block's bytes stops every
 // scan and is no blank, so none tests a bound, and the place where a token stopped needs no
 // test of its own (as the end marker there would). The scan in place reads a token without
 // collecting it first and parsing the copy (see the benchmark).
-// ReadRealAt, for the entry lines, reads the real at `p` in the block (Buffer() as `buffer`),
-// its blanks first, and keeps the reader's place in `p`, which then stands after the token;
-// only the general steps, for anything but the common token, store it.
-CURVES_ALWAYS_INLINE inline Extended ReadRealAt(TextFile& file, const char* buffer,
-                                                const char*& p) {
+// Reads the real at `p` in the block (Buffer() as `buffer`), its blanks first; `p` then stands
+// after the token. Anything but the common token takes the general steps, which store the place.
+template <PlacePolicy Policy>
+CURVES_ALWAYS_INLINE inline Extended ReadRealInBlock(TextFile& file, const char* buffer,
+                                                     const char*& p) {
   const char* const end = buffer + file.End;
   p = SkipBlanksInBlock(p);
   const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
   // The byte after the block's bytes is no blank: a token cut there takes the general steps.
   if (EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
     p = s.stop;
+    if constexpr (Policy == PlacePolicy::Stored) file.Position = static_cast<int32_t>(p - buffer);
     return ConvertExact(s);
   }
   file.Position = static_cast<int32_t>(p - buffer);
@@ -101,17 +113,8 @@ CURVES_ALWAYS_INLINE inline Extended ReadRealAt(TextFile& file, const char* buff
 CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
   if (file.Mode == FileMode::Input) {
     const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
-    const char* const end = buffer + file.End;
-    const char* const p = SkipBlanksInBlock(buffer + file.Position);
-    const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
-    if (EndsAtBlank(s, p) && MantissaDigits(s) <= MaxExactDigits) {
-      // The place after the token first: a conversion that raises (an exponent beyond the
-      // range) leaves the reader there, where a tool names the token it stopped at.
-      file.Position = static_cast<int32_t>(s.stop - buffer);
-      return ConvertExact(s);
-    }
-    file.Position = static_cast<int32_t>(p - buffer);
-    return ReadRealAtBlockEnd(file, s.stop == end);
+    const char* p = buffer + file.Position;
+    return ReadRealInBlock<PlacePolicy::Stored>(file, buffer, p);
   }
   return ReadRealFromNextBytes(file);
 }
@@ -127,13 +130,12 @@ CURVES_ALWAYS_INLINE inline void ReadEntryLine(TextFile& file, double& x, double
     ReadLineFromNextBytes(file);
     return;
   }
-  constexpr uint16_t CarriageReturnLineFeed = 13 | 10 << 8;  // the two bytes, lowest first
   const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
   const char* p = buffer + file.Position;
   // Each stored as soon as it is read: a value too large raises EOverflow before the next
   // token is read.
-  x = NarrowToReal64(ReadRealAt(file, buffer, p));
-  y = NarrowToReal64(ReadRealAt(file, buffer, p));
+  x = NarrowToReal64(ReadRealInBlock<PlacePolicy::Kept>(file, buffer, p));
+  y = NarrowToReal64(ReadRealInBlock<PlacePolicy::Kept>(file, buffer, p));
   if (LoadLittle<uint16_t>(p) == CarriageReturnLineFeed) {
     file.Position = static_cast<int32_t>(p + 2 - buffer);
     return;
@@ -145,7 +147,6 @@ CURVES_ALWAYS_INLINE inline void ReadEntryLine(TextFile& file, double& x, double
 // A line end CR LF right where the reader stands is taken inline; BlockStop after the block's
 // bytes makes a pair that reaches past them no match.
 inline void ReadLine(TextFile& file) {
-  constexpr uint16_t CarriageReturnLineFeed = 13 | 10 << 8;  // the two bytes, lowest first
   const int32_t position = file.Position;
   if (file.Mode == FileMode::Input) {
     if (LoadLittle<uint16_t>(file.Buffer() + position) == CarriageReturnLineFeed) {

@@ -102,6 +102,7 @@ bool JoinShortText(TextFile& file, const char* text, int32_t length) {
 // The general steps, out of line so that the short case above keeps its call cheap.
 CURVES_NOINLINE void WriteAnyText(TextFile& file, const char* text, int32_t length) {
   if (!ReadyForWriting(file)) return;
+  CURVES_ASSERT(file.Position >= 0 && file.Position <= TextFile::BufferCapacity);
   int32_t done = 0;
   for (;;) {
     const int32_t room = TextFile::BufferCapacity - file.Position;
@@ -193,6 +194,7 @@ void HandOverPlacedBlock(TextFile& file) {
   // HandOverBuffer of the full block, its steps here (no call a block): the position is 0
   // before the call, so a failed block is lost and the rest of the text dropped.
   const int32_t past = file.Position - TextFile::BufferCapacity;
+  CURVES_ASSERT(past >= 0 && past <= TextFile::SpillCapacity);
   file.Position = 0;
   if (int32_t code = FileLayer(file).Write(file.Handle, file.Buffer(), TextFile::BufferCapacity);
       code != 0) {

@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
-#include "text/TextFile.h"
+#include "runtime/Assert.h"
 #include "runtime/Compiler.h"
 #include "runtime/Extended.h"
+#include "text/TextFile.h"
 
 namespace curves {
 
@@ -55,6 +56,9 @@ void HandOverPlacedBlock(TextFile& file);
 // once, as WriteText does, and one that fails drops the rest of the text. True when a block
 // went out: only then can the text have stored a code.
 CURVES_ALWAYS_INLINE inline bool TakePlacedText(TextFile& file, int32_t length) {
+  // A full block waits at most for the next write: the text lies in the block and its spill.
+  CURVES_ASSERT(file.Position >= 0 && file.Position <= TextFile::BufferCapacity);
+  CURVES_ASSERT(length >= 0 && length <= PlacedTextCapacity);
   file.Position += length;
   if (file.Position < TextFile::BufferCapacity) [[likely]]
     return false;

@@ -68,6 +68,8 @@ StartedProcess::StartedProcess(const std::vector<std::string>& argv, const std::
   }
 }
 
+void StartedProcess::Send(int signal) { kill(pid_, signal); }
+
 StartedProcess::~StartedProcess() {
   if (pid_ >= 0) {
     kill(pid_, SIGKILL);

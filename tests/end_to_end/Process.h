@@ -39,6 +39,8 @@ class StartedProcess {
   StartedProcess(const StartedProcess&) = delete;
   StartedProcess& operator=(const StartedProcess&) = delete;
   ProcessResult Finish();
+  // Sends it `signal` (it goes on running until Finish when it does not end by it).
+  void Send(int signal);
 
  private:
   pid_t pid_ = -1;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "number/ParseNumber.h"
+#include "number/RealScanner.h"
 #include "runtime/Errors.h"
 #include "support/ExtendedPrint.h"
 
@@ -147,6 +148,16 @@ TEST(ParseRealExactPathTest, RandomTokens) {
     compare.Check(token);
   }
 }
+
+#if CURVES_ASSERTIONS
+// The exact conversion takes at most 19 mantissa digits, which fit the 64-bit integer.
+TEST(ParseRealExactPath, TwentyDigitsIntoTheExactConversionAreRefused) {
+  char text[40] = "12345678901234567890";
+  const RealScan s = ScanReal(text, text + 20 + 8);
+  ASSERT_EQ(MantissaDigits(s), 20);
+  EXPECT_DEATH(ConvertExact(s), "MantissaDigits\\(s\\) <= MaxExactDigits");
+}
+#endif
 
 }  // namespace
 }  // namespace curves

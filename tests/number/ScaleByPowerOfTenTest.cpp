@@ -142,5 +142,14 @@ TEST(ScaleByPowerOfTen, ExactPowersGiveExactProducts) {
   EXPECT_SAME_BITS(Extended(-250.0), ScaleByPowerOfTen(Extended(-25), 1));
 }
 
+#if CURVES_ASSERTIONS
+// The inline short scale takes the first table's step alone: |e| from 1 to 31.
+TEST(ScaleByPowerOfTen, ShortScaleOutsideTheFirstTableIsRefused) {
+  for (int32_t e : {32, -32, 0}) {
+    EXPECT_DEATH(powers::ScaleWithinFirstTable(Extended(1), e), "n > 0 && n < 32") << e;
+  }
+}
+#endif
+
 }  // namespace
 }  // namespace curves

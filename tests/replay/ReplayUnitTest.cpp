@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "Json.h"
+#include "replay/Json.h"
 #include "Process.h"
 #include "replay/FileCompare.h"
 #include "replay/RealDistance.h"
@@ -136,31 +136,34 @@ TEST(ReplayUnit, CommandLine) {
 // Directory names are UTF-8 and pass as they are; other bytes of a file (a line of a damaged
 // result file) are escaped, so the reports stay valid JSON and XML and read back to the bytes.
 TEST(ReplayUnit, ReportsHoldAnyBytes) {
-  std::vector<DataSet> sets(2);
-  sets[0].path = "runs/caf\xC3\xA9 <1>";
-  sets[1].path = "runs/plain";
-  std::vector<Outcome> outcomes(2);
-  outcomes[0].status = Status::Differs;
-  outcomes[0].file = "FD2.txt";
-  outcomes[0].line = 7;
-  outcomes[0].archivedLine = std::string("x\xFF\x01\"\\y");
-  outcomes[0].newLine = std::nullopt;  // the new file ended before
-  outcomes[1].status = Status::Identical;
+  std::vector<ReportedSet> list(2);
+  list[0].path = "runs/caf\xC3\xA9 <1>";
+  list[1].path = "runs/plain";
+  Outcome* outcomes[] = {&list[0].outcome, &list[1].outcome};
+  outcomes[0]->status = Status::Differs;
+  outcomes[0]->file = "FD2.txt";
+  outcomes[0]->line = 7;
+  outcomes[0]->archivedLine = std::string("x\xFF\x01\"\\y");
+  outcomes[0]->newLine = std::nullopt;  // the new file ended before
+  outcomes[1]->status = Status::Identical;
+  ReportedSets sets = [&](const std::function<void(const ReportedSet&)>& each) {
+    for (const ReportedSet& set : list) each(set);
+  };
 
   std::ostringstream json;
-  WriteJson(json, sets, outcomes);
+  WriteJson(json, sets, ReportInfo{});
   EXPECT_NE(json.str().find("x\\u00ff\\u0001\\\"\\\\y"), std::string::npos) << json.str();
-  test::Json report = test::ParseJson(json.str());
-  const test::Json& first = report["datasets"].items.at(0);
-  EXPECT_EQ(first["path"].text, sets[0].path);
-  EXPECT_EQ(first["archived"].text, *outcomes[0].archivedLine);
+  Json report = ParseJson(json.str());
+  const Json& first = report["datasets"].items.at(0);
+  EXPECT_EQ(first["path"].text, list[0].path);
+  EXPECT_EQ(first["archived"].text, *outcomes[0]->archivedLine);
   EXPECT_FALSE(first.Has("new"));
   EXPECT_FALSE(first.Has("ulps"));
   EXPECT_EQ(report["datasets"].items.at(1).fields.size(), 2u);
   EXPECT_EQ(report["summary"]["differs"].number, 1);
 
   std::ostringstream xml;
-  WriteJunit(xml, sets, outcomes, 1.5);
+  WriteJunit(xml, sets, 1.5);
   EXPECT_NE(xml.str().find("name=\"runs/caf\xC3\xA9 &lt;1&gt;\""), std::string::npos) << xml.str();
   EXPECT_NE(xml.str().find("x\\xFF\\x01&quot;\\y"), std::string::npos) << xml.str();
   EXPECT_NE(xml.str().find("new &lt;end of file&gt;"), std::string::npos) << xml.str();

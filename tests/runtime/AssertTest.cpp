@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "runtime/ExtendedSoft.h"
 #include "runtime/ExtendedSoftWide.h"
 
 namespace curves {
@@ -35,6 +36,17 @@ TEST(AssertTest, WideDivisionRefusesAQuotientOfMoreThan64Bits) {
 #if defined(__SIZEOF_INT128__)
   EXPECT_DEATH(soft::Int128Wide::Div128By64(8, 0, 7, &remainder), "hi < d");
 #endif
+}
+
+// The software backend's integer conversion takes a finite value below 2^63, as RoundToInt64
+// hands it over after its range test: 2^63 itself, or an infinity, is refused.
+TEST(AssertTest, SoftIntegerConversionRefusesAValueFrom2To63On) {
+  using B = SoftBackend;
+  const auto twoTo63 = B::FromFields(static_cast<uint16_t>(B::ExponentBias + 63), B::IntegerBit);
+  EXPECT_DEATH(B::ToInt64(twoTo63), "e < ExponentBias \\+ 63");
+  EXPECT_DEATH(B::ToInt64(B::Infinity(true)), "e < ExponentBias \\+ 63");
+  const auto below = B::FromFields(static_cast<uint16_t>(B::ExponentBias + 62), ~uint64_t{0});
+  EXPECT_EQ(B::ToInt64(below), INT64_MAX);
 }
 #endif
 

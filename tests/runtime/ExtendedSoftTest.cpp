@@ -31,6 +31,11 @@ using testing::MaxFiniteExponent;
 using testing::RandomExtended;
 using Soft = SoftBackendOf<soft::DefaultWide>;
 using SoftPortable = SoftBackendOf<soft::PortableWide>;
+#if defined(__SIZEOF_INT128__)
+// The fast form, which the build may not pick (CURVES_SOFT_PORTABLE_WIDE): the portable one is
+// held against it, not against whichever is the default.
+using FastWide = soft::Int128Wide;
+#endif
 
 // Operations per sweep: a few seconds for the whole file by default; the long sweeps compare
 // hundreds of millions of operations in all.
@@ -332,8 +337,13 @@ TEST(SoftVsX87Test, RandomHardOperandsGiveTheSameBits) {
 // The two forms of the 128-bit steps give the same results, operation by operation.
 class PortableWideTest : public ::testing::TestWithParam<Op> {};
 
-TEST_P(PortableWideTest, GivesTheSameBitsAsTheDefaultForm) {
-  CompareSweep<SoftPortable>(soft::PortableWide::Name, GetParam(), X87Cases / 4, 0x9A7E0000);
+TEST_P(PortableWideTest, GivesTheSameBitsAsTheFastForm) {
+#if defined(__SIZEOF_INT128__)
+  CompareSweep<SoftPortable, SoftBackendOf<FastWide>>(soft::PortableWide::Name, GetParam(),
+                                                      X87Cases / 4, 0x9A7E0000);
+#else
+  GTEST_SKIP() << "the compiler has no 128-bit integer: the portable form is the only one";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Arithmetic, PortableWideTest,
@@ -342,16 +352,19 @@ INSTANTIATE_TEST_SUITE_P(Arithmetic, PortableWideTest,
                            return std::string(Name(param.param));
                          });
 
-TEST(PortableWideTest, ProductsAndQuotientsMatchTheDefaultForm) {
+TEST(PortableWideTest, ProductsAndQuotientsMatchTheFastForm) {
+#if !defined(__SIZEOF_INT128__)
+  GTEST_SKIP() << "the compiler has no 128-bit integer: the portable form is the only one";
+#else
   RandomExtended random(0xD1F1DE);
   MismatchLog log;
   for (int i = 0; i < X87Cases; ++i) {
     uint64_t a = random.Bits() >> random.Between(0, 63), b = random.Bits() >> random.Between(0, 63);
     if (random.Coin()) a = ~a;
-    const soft::U128 p = soft::PortableWide::Mul64(a, b), q = soft::DefaultWide::Mul64(a, b);
+    const soft::U128 p = soft::PortableWide::Mul64(a, b), q = FastWide::Mul64(a, b);
     log.Check(p.hi == q.hi && p.lo == q.lo, [&] {
       return Hex64(a) + " * " + Hex64(b) + ": portable " + Hex64(p.hi) + ":" + Hex64(p.lo) +
-             ", default " + Hex64(q.hi) + ":" + Hex64(q.lo);
+             ", fast " + Hex64(q.hi) + ":" + Hex64(q.lo);
     });
     // A quotient that fits: hi < d.
     uint64_t d = random.Bits() >> random.Between(0, 63);
@@ -360,15 +373,16 @@ TEST(PortableWideTest, ProductsAndQuotientsMatchTheDefaultForm) {
     const uint64_t lo = random.Bits();
     uint64_t r1, r2;
     const uint64_t q1 = soft::PortableWide::Div128By64(hi, lo, d, &r1);
-    const uint64_t q2 = soft::DefaultWide::Div128By64(hi, lo, d, &r2);
+    const uint64_t q2 = FastWide::Div128By64(hi, lo, d, &r2);
     log.Check(q1 == q2 && r1 == r2, [&] {
       return Hex64(hi) + ":" + Hex64(lo) + " / " + Hex64(d) + ": portable " + Hex64(q1) + " r " +
-             Hex64(r1) + ", default " + Hex64(q2) + " r " + Hex64(r2);
+             Hex64(r1) + ", fast " + Hex64(q2) + " r " + Hex64(r2);
     });
   }
-  std::printf("[ %s vs %s ] %d compared, %d mismatches\n", soft::PortableWide::Name,
-              soft::DefaultWide::Name, log.Compared(), log.Count());
+  std::printf("[ %s vs %s ] %d compared, %d mismatches\n", soft::PortableWide::Name, FastWide::Name,
+              log.Compared(), log.Count());
   log.ExpectNone("the 128-bit steps");
+#endif
 }
 
 #ifdef CURVES_HAVE_MPFR

@@ -445,5 +445,27 @@ TEST_F(TextReaderTest, HighBytesAndBytesNextToTheDigitsStayInTheirToken) {
   }
 }
 
+#if CURVES_ASSERTIONS
+// The reader's place stays in the block or the carry before it, and a layer hands over at most
+// the bytes asked for: a slip in either would read outside the buffer.
+TEST_F(TextReaderTest, PlaceOutsideTheBlockOrAnOverlongReadIsRefused) {
+  Open("ab");
+  EXPECT_EQ(NextByte(file), 'a');
+  file.Position = file.End + 1;
+  EXPECT_DEATH(NextByte(file), "file.Position <= file.End");
+  file.Position = -TextFile::CarryCapacity - 1;
+  EXPECT_DEATH(NextByte(file), "file.Position >= -TextFile::CarryCapacity");
+
+  file.Position = file.End;
+  platform::FileCalls overreading = FileLayer(file);
+  overreading.Read = [](platform::Handle, unsigned char*, int32_t size, int32_t* got) {
+    *got = size + 1;
+    return 0;
+  };
+  file.Calls = &overreading;
+  EXPECT_DEATH(NextByte(file), "got <= TextFile::BufferCapacity");
+}
+#endif
+
 }  // namespace
 }  // namespace curves

@@ -377,5 +377,21 @@ TEST_F(StandardOutputTest, HandleOfUnknownKindStores105) {
   EXPECT_TRUE(fake.writes.empty());
 }
 
+#if CURVES_ASSERTIONS
+// The waiting bytes never reach past the block (a full one goes out with the next write), and a
+// text laid out in place fits the spill: a slip in either would write past the buffer.
+TEST_F(TextWriterTest, PlaceBeyondTheBlockOrAnOverlongPlacedTextIsRefused) {
+  CreateForWriting(file);
+  ASSERT_EQ(LastIoCode, 0);
+  EXPECT_DEATH(TakePlacedText(file, PlacedTextCapacity + 1), "length <= PlacedTextCapacity");
+  file.Position = TextFile::BufferCapacity + 1;
+  EXPECT_DEATH(TakePlacedText(file, 1), "file.Position <= TextFile::BufferCapacity");
+  EXPECT_DEATH(Text("a long text, longer than four bytes"),
+               "file.Position <= TextFile::BufferCapacity");
+  file.Position = TextFile::BufferCapacity + TextFile::SpillCapacity + 1;
+  EXPECT_DEATH(HandOverPlacedBlock(file), "past <= TextFile::SpillCapacity");
+}
+#endif
+
 }  // namespace
 }  // namespace curves

@@ -143,6 +143,46 @@ def refusals(plot_results, curves, checker, norv, work):
         fail("--help gave status %d, %r on stdout" % (done.returncode, done.stdout[:80]))
 
 
+def check_panels(image, picture, least):
+    """The picture has its size and three panels, each with at least `least` pixels of each
+    of its data's colours inside its frame."""
+    pixels = image.imread(picture).tolist()
+    if (len(pixels[0]), len(pixels)) != (WIDTH, HEIGHT):
+        fail("picture is %d x %d, not %d x %d" % (len(pixels[0]), len(pixels), WIDTH, HEIGHT))
+
+    edges = frame_edges(pixels)
+    if len(edges) != 6:
+        fail("%s: expected 3 panels (6 vertical frame edges), found edges %s" % (picture, edges))
+    # Panels top to bottom: the left edge and the right edge of each share their rows.
+    lefts = sorted((e for e in edges if e[0] < WIDTH // 2), key=lambda e: e[1])
+    rights = sorted((e for e in edges if e[0] >= WIDTH // 2), key=lambda e: e[1])
+    if len(lefts) != 3 or len(rights) != 3:
+        fail("%s: panel edges are not three on each side: %s" % (picture, edges))
+    expected = [("sample points and reference curve", [BLUE, RED]),
+                ("differences", [GREEN]), ("levels", [PURPLE])]
+    for (left, top, bottom), (right, _, _), (name, colours) in zip(lefts, rights, expected):
+        for colour in colours:
+            n = count_colour(pixels, top, bottom, left + 1, right - 1, colour)
+            if n < least:
+                fail("%s: the %s panel has only %d pixels of colour %s"
+                     % (picture, name, n, colour))
+
+
+def few_points(image, plot_results, curves, checker, norv, work):
+    """Three sample points, far from the curve: each panel's three markers are big enough to
+    find (a crowd's one-point dots would give a few pixels each)."""
+    three = copy_run(norv, work, "three-points")
+    with open(os.path.join(three, "VeltoOutC.txt"), "wb") as f:
+        f.write(b"3\r\n450 2.0\r\n550 2.5\r\n650 3.0\r\n")
+    run_in(os.path.dirname(three), curves)
+    picture = os.path.join(work, "three-points.png")
+    done = subprocess.run([plot_results, "--checker", checker, three, picture],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        fail("three points: plot-results ended with %d: %s" % (done.returncode, done.stderr))
+    check_panels(image, picture, 3 * 20)
+
+
 def main(plot_results, curves, checker, norv, work):
     try:
         import matplotlib.image
@@ -158,26 +198,8 @@ def main(plot_results, curves, checker, norv, work):
     if done.returncode != 0:
         fail("plot-results ended with %d: %s" % (done.returncode, done.stderr))
 
-    pixels = matplotlib.image.imread(picture).tolist()
-    if (len(pixels[0]), len(pixels)) != (WIDTH, HEIGHT):
-        fail("picture is %d x %d, not %d x %d" % (len(pixels[0]), len(pixels), WIDTH, HEIGHT))
-
-    edges = frame_edges(pixels)
-    if len(edges) != 6:
-        fail("expected 3 panels (6 vertical frame edges), found edges %s" % edges)
-    # Panels top to bottom: the left edge and the right edge of each share their rows.
-    lefts = sorted((e for e in edges if e[0] < WIDTH // 2), key=lambda e: e[1])
-    rights = sorted((e for e in edges if e[0] >= WIDTH // 2), key=lambda e: e[1])
-    if len(lefts) != 3 or len(rights) != 3:
-        fail("panel edges are not three on each side: %s" % edges)
-    expected = [("sample points and reference curve", [BLUE, RED]),
-                ("differences", [GREEN]), ("levels", [PURPLE])]
-    for (left, top, bottom), (right, _, _), (name, colours) in zip(lefts, rights, expected):
-        for colour in colours:
-            n = count_colour(pixels, top, bottom, left + 1, right - 1, colour)
-            if n < 200:
-                fail("the %s panel has only %d pixels of colour %s" % (name, n, colour))
-
+    check_panels(matplotlib.image, picture, 200)
+    few_points(matplotlib.image, plot_results, curves, checker, norv, work)
     refusals(plot_results, curves, checker, norv, work)
     print("passed: %s is %d x %d with three panels" % (picture, WIDTH, HEIGHT))
 

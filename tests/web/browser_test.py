@@ -9,6 +9,7 @@ A screenshot of the example run is kept in the work directory.
 
 import functools
 import http.server
+import math
 import os
 import re
 import shutil
@@ -82,6 +83,24 @@ class Native:
         self.report = run.stdout.decode("latin-1")
         self.results = {n: (root / "NORV" / n).read_bytes()
                         for n in RESULT_NAMES if (root / "NORV" / n).exists()}
+
+
+def round_ticks_fault(labels):
+    """None where the labels are ticks at round numbers: three or more, evenly spaced by 1, 2
+    or 5 times a power of ten, each a whole multiple of that step; else what is wrong."""
+    values = [float(label) for label in labels]
+    if len(values) < 3:
+        return "fewer than three ticks: %s" % labels
+    step = values[1] - values[0]
+    mantissa = step / 10 ** math.floor(math.log10(step))
+    if not any(math.isclose(mantissa, m, rel_tol=1e-9) for m in (1, 2, 5, 10)):
+        return "step %r is not 1, 2 or 5 times a power of ten: %s" % (step, labels)
+    for value, after in zip(values, values[1:]):
+        if not math.isclose(after - value, step, rel_tol=1e-6):
+            return "not evenly spaced: %s" % labels
+    if any(abs(v / step - round(v / step)) > 1e-6 for v in values):
+        return "not multiples of the step %r: %s" % (step, labels)
+    return None
 
 
 def start_browser(downloads):
@@ -175,6 +194,10 @@ class PageTest(unittest.TestCase):
         for panel in ("plot-curves", "plot-differences", "plot-levels"):
             paths = self.driver.find_elements(By.CSS_SELECTOR, f"#{panel} path")
             self.assertTrue(any(len(p.get_attribute("d") or "") > 1000 for p in paths), panel)
+            for axis in ("x-tick", "y-tick"):
+                labels = [t.text for t in
+                          self.driver.find_elements(By.CSS_SELECTOR, f"#{panel} text.{axis}")]
+                self.assertIsNone(round_ticks_fault(labels), f"{panel} {axis}")
         self.driver.save_screenshot(str(WORK_DIR / "page.png"))
 
     def test_page_from_a_static_server(self):

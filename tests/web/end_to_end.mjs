@@ -28,34 +28,17 @@ for (const program of [nativeCurves, nativeCheck, writeFaults]) {
 const { loadCurves } = createRequire(import.meta.url)(path.join(webDir, 'curves-api.js'));
 
 const example = (name) => fs.readFileSync(path.join(dataDir, name));
-const linearReference = Array.from({ length: 1000 }, (_, i) => `${i + 1} ${10 * (i + 1)}\r\n`).join('');
+// The cases, shared with the Python module's tests (tests/end_to_end/cases.json): each is what
+// NORV/ holds before the run (a string or bytes per file; a file name ending in "/" is a
+// directory), or null for no NORV/ at all.
+const linear = (n) => Array.from({ length: n }, (_, i) => `${i + 1} ${10 * (i + 1)}\r\n`).join('');
+const fileOf = (value) => (typeof value === 'string' ? value
+  : 'example' in value ? example(value.example) : linear(value.linear));
+const cases = JSON.parse(fs.readFileSync(new URL('../end_to_end/cases.json', import.meta.url))).cases
+  .map(({ name, files }) => [name, files === null ? null
+    : Object.fromEntries(Object.entries(files).map(([file, value]) => [file, fileOf(value)]))]);
+const linearReference = linear(1000);
 const threePoints = '3\r\n2.5 30\r\n3 20\r\n-4 7.5\r\n';
-
-// Each case: what NORV/ holds before the run (a string or bytes per file; a file name ending in
-// "/" is a directory), or null for no NORV/ at all.
-const cases = [
-  ['example data', { 'VeltoOutC.txt': example('VeltoOutC.txt'), 'VeltoOutB.txt': example('VeltoOutB.txt') }],
-  ['three points', { 'VeltoOutC.txt': threePoints, 'VeltoOutB.txt': linearReference }],
-  ['sample file missing', { 'VeltoOutB.txt': linearReference, 'FD1.txt': 'old' }],
-  ['directory missing', null],
-  ['reference file missing', { 'VeltoOutC.txt': threePoints }],
-  ['decimal comma', { 'VeltoOutC.txt': '1\r\n1,5 2\r\n', 'VeltoOutB.txt': linearReference }],
-  ['zero points', { 'VeltoOutC.txt': '0\r\n', 'VeltoOutB.txt': linearReference }],
-  ['one point', { 'VeltoOutC.txt': '1\r\n2.5 30\r\n', 'VeltoOutB.txt': linearReference }],
-  ['most negative count', { 'VeltoOutC.txt': '-2147483648\r\n', 'VeltoOutB.txt': linearReference }],
-  ['count above the capacity', { 'VeltoOutC.txt': '10001\r\n1 2\r\n', 'VeltoOutB.txt': linearReference }],
-  ['sample file short', { 'VeltoOutC.txt': '5\r\n1 2\r\n3 4\r\n', 'VeltoOutB.txt': linearReference }],
-  ['reference file short', { 'VeltoOutC.txt': threePoints, 'VeltoOutB.txt': '1 2\r\n3 4\r\n' }],
-  ['CR line ends and an end marker', { 'VeltoOutC.txt': '2\r1 5\r2 7\r\x1a junk', 'VeltoOutB.txt': linearReference }],
-  ['reals out of range', { 'VeltoOutC.txt': '2\r\n1e5000 1\r\n2 -1e-5000\r\n', 'VeltoOutB.txt': linearReference }],
-  ['overflow in the differences', { 'VeltoOutC.txt': '2\r\n1 1.7e308\r\n2 -1.7e308\r\n', 'VeltoOutB.txt': linearReference }],
-  ['byte order mark', { 'VeltoOutC.txt': '\xef\xbb\xbf1\r\n1 2\r\n', 'VeltoOutB.txt': linearReference }],
-  ['sample file is a directory', { 'VeltoOutC.txt/': '', 'VeltoOutB.txt': linearReference }],
-  ['statistics file is a directory', { 'VeltoOutC.txt': threePoints, 'VeltoOutB.txt': linearReference, 'CSTAT.txt/': '' }],
-  ['third result file is a directory', {
-    'VeltoOutC.txt': threePoints, 'VeltoOutB.txt': linearReference, 'FD2.txt/': '', 'FD3.txt': 'from an earlier run',
-  }],
-];
 
 function makeDirectory(root, files) {
   fs.rmSync(root, { recursive: true, force: true });

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/FileCalls.h"
+#include "platform/RunStateStorage.h"
 
 namespace curves::platform {
 
@@ -16,74 +17,50 @@ namespace {
 
 // A call on a handle that is not open: the number Windows gives an invalid handle.
 constexpr int32_t ErrorInvalidHandle = 6;
-constexpr int32_t HandleCapacity = 8;
 constexpr Handle StandardOutputHandle = 1000;
 
-struct Entry {
-  char path[PathCapacity + 1];
-  const unsigned char* bytes;
-  int32_t size;
-  bool readOnly;
-  bool unreadable;
-  bool written;
-};
+using Entry = DirectoryState::Entry;
+using OpenFile = DirectoryState::OpenFile;
 
-struct OpenFile {
-  bool open;
-  bool writing;
-  int32_t entry;
-  int32_t offset;  // reading: the next byte
-};
+CURVES_RUN_STATE Directory* active = nullptr;
 
-struct Directory {
-  bool exists;
-  int32_t count;
-  Entry entries[FileCapacity];
-  OpenFile handles[HandleCapacity];
-  int32_t storeTop;
-  int32_t storeLimit;
-  int32_t outputSize;
-};
-
-constinit Directory directory{};
-unsigned char store[StoreCapacity];
-unsigned char standardOutput[StandardOutputCapacity];
+DirectoryState& State() { return active->state; }
 
 int32_t Find(const char* path) {
-  for (int32_t i = 0; i < directory.count; ++i) {
-    if (std::strcmp(directory.entries[i].path, path) == 0) return i;
+  for (int32_t i = 0; i < State().count; ++i) {
+    if (std::strcmp(State().entries[i].path, path) == 0) return i;
   }
   return -1;
 }
 
 int32_t Add(const char* path) {
-  if (directory.count == FileCapacity || std::strlen(path) > PathCapacity) return -1;
-  Entry& entry = directory.entries[directory.count];
+  if (State().count == FileCapacity || std::strlen(path) > PathCapacity) return -1;
+  Entry& entry = State().entries[State().count];
   entry = Entry{};
   std::strcpy(entry.path, path);
-  return directory.count++;
+  return State().count++;
 }
 
 OpenFile* HandleOf(Handle handle) {
   if (handle < 1 || handle > HandleCapacity) return nullptr;
-  OpenFile& file = directory.handles[handle - 1];
+  OpenFile& file = State().handles[handle - 1];
   return file.open ? &file : nullptr;
 }
 
 int32_t Open(int32_t entry, bool writing, Handle* handle) {
   for (int32_t i = 0; i < HandleCapacity; ++i) {
-    if (directory.handles[i].open) continue;
-    directory.handles[i] = OpenFile{true, writing, entry, 0};
+    if (State().handles[i].open) continue;
+    State().handles[i] = OpenFile{true, writing, entry, 0};
     *handle = i + 1;
     return 0;
   }
   return ErrorTooManyOpenFiles;
 }
 
-unsigned char* StoreTop() { return store + directory.storeTop; }
+unsigned char* StoreTop() { return active->store + active->state.storeTop; }
 
 bool OpenForWriting(int32_t entry) {
-  for (const OpenFile& file : directory.handles) {
+  for (const OpenFile& file : State().handles) {
     if (file.open && file.writing && file.entry == entry) return true;
   }
   return false;
@@ -91,17 +68,19 @@ bool OpenForWriting(int32_t entry) {
 
 }  // namespace
 
+void UseDirectory(Directory* directory) { active = directory; }
+
 void ResetFiles(bool directoryExists, int32_t storeLimit) {
-  directory = Directory{};
-  directory.exists = directoryExists;
-  directory.storeLimit = storeLimit > 0 && storeLimit < StoreCapacity ? storeLimit : StoreCapacity;
+  State() = DirectoryState{};
+  State().exists = directoryExists;
+  State().storeLimit = storeLimit > 0 && storeLimit < StoreCapacity ? storeLimit : StoreCapacity;
 }
 
 bool PutFile(const char* path, const unsigned char* bytes, int32_t size, bool readOnly,
              bool unreadable) {
   int32_t index = Add(path);
   if (index < 0) return false;
-  Entry& entry = directory.entries[index];
+  Entry& entry = State().entries[index];
   entry.bytes = bytes;
   entry.size = size;
   entry.readOnly = readOnly;
@@ -109,15 +88,21 @@ bool PutFile(const char* path, const unsigned char* bytes, int32_t size, bool re
   return true;
 }
 
-int32_t FileCount() { return directory.count; }
+int32_t PredictCreation(const char* path) {
+  if (!State().exists) return ErrorPathNotFound;
+  const int32_t index = Find(path);
+  return index >= 0 && State().entries[index].readOnly ? ErrorAccessDenied : 0;
+}
+
+int32_t FileCount() { return State().count; }
 
 FileView FileAt(int32_t index) {
-  const Entry& entry = directory.entries[index];
+  const Entry& entry = State().entries[index];
   return FileView{entry.path, entry.bytes, entry.size, entry.written, OpenForWriting(index)};
 }
 
-const unsigned char* StandardOutputBytes() { return standardOutput; }
-int32_t StandardOutputSize() { return directory.outputSize; }
+const unsigned char* StandardOutputBytes() { return active->standardOutput; }
+int32_t StandardOutputSize() { return State().outputSize; }
 
 namespace {
 
@@ -125,19 +110,19 @@ int32_t PrepareProcess() { return 0; }
 
 int32_t OpenToRead(const char* path, Handle* handle) {
   *handle = NoHandle;
-  if (!directory.exists) return ErrorPathNotFound;
+  if (!State().exists) return ErrorPathNotFound;
   int32_t index = Find(path);
   if (index < 0) return ErrorFileNotFound;
-  if (directory.entries[index].unreadable) return ErrorAccessDenied;
+  if (State().entries[index].unreadable) return ErrorAccessDenied;
   return Open(index, false, handle);
 }
 
 int32_t CreateToWrite(const char* path, Handle* handle) {
   *handle = NoHandle;
-  if (!directory.exists) return ErrorPathNotFound;
+  if (!State().exists) return ErrorPathNotFound;
   int32_t index = Find(path);
-  if (index >= 0 && directory.entries[index].readOnly) return ErrorAccessDenied;
-  for (const OpenFile& file : directory.handles) {
+  if (index >= 0 && State().entries[index].readOnly) return ErrorAccessDenied;
+  for (const OpenFile& file : State().handles) {
     if (file.open && file.entry == index) return ErrorFileInUse;
   }
   // A handle first, so that a failure leaves no new file behind.
@@ -145,12 +130,12 @@ int32_t CreateToWrite(const char* path, Handle* handle) {
   if (code != 0) return code;
   if (index < 0) index = Add(path);
   if (index < 0) {
-    directory.handles[*handle - 1].open = false;
+    State().handles[*handle - 1].open = false;
     *handle = NoHandle;
     return ErrorTooManyOpenFiles;
   }
-  directory.handles[*handle - 1].entry = index;
-  Entry& entry = directory.entries[index];
+  State().handles[*handle - 1].entry = index;
+  Entry& entry = State().entries[index];
   entry.bytes = StoreTop();
   entry.size = 0;
   entry.written = true;
@@ -161,7 +146,7 @@ int32_t Read(Handle handle, unsigned char* buffer, int32_t size, int32_t* got) {
   *got = 0;
   OpenFile* file = HandleOf(handle);
   if (file == nullptr || file->writing) return ErrorInvalidHandle;
-  const Entry& entry = directory.entries[file->entry];
+  const Entry& entry = State().entries[file->entry];
   int32_t n = entry.size - file->offset;
   if (n > size) n = size;
   if (n > 0) std::memcpy(buffer, entry.bytes + file->offset, static_cast<std::size_t>(n));
@@ -173,21 +158,21 @@ int32_t Read(Handle handle, unsigned char* buffer, int32_t size, int32_t* got) {
 int32_t Write(Handle handle, const unsigned char* bytes, int32_t count) {
   if (handle == StandardOutputHandle) {
     // The report is at most 1,025 bytes; anything past the buffer is dropped, not failed.
-    int32_t room = StandardOutputCapacity - directory.outputSize;
+    int32_t room = StandardOutputCapacity - State().outputSize;
     int32_t n = count < room ? count : room;
-    std::memcpy(standardOutput + directory.outputSize, bytes, static_cast<std::size_t>(n));
-    directory.outputSize += n;
+    std::memcpy(active->standardOutput + State().outputSize, bytes, static_cast<std::size_t>(n));
+    State().outputSize += n;
     return 0;
   }
   OpenFile* file = HandleOf(handle);
   if (file == nullptr || !file->writing) return ErrorInvalidHandle;
-  Entry& entry = directory.entries[file->entry];
-  if (entry.bytes + entry.size != StoreTop() || count > directory.storeLimit - directory.storeTop) {
+  Entry& entry = State().entries[file->entry];
+  if (entry.bytes + entry.size != StoreTop() || count > State().storeLimit - State().storeTop) {
     return ErrorDiskFull;
   }
   std::memcpy(StoreTop(), bytes, static_cast<std::size_t>(count));
   entry.size += count;
-  directory.storeTop += count;
+  State().storeTop += count;
   return 0;
 }
 
@@ -209,7 +194,7 @@ int32_t StandardOutput(Handle* handle) {
   return 0;
 }
 
-constexpr FileCalls MemoryFileCalls{
+constexpr FileCalls Calls{
     .PrepareProcess = PrepareProcess,
     .OpenToRead = OpenToRead,
     .CreateToWrite = CreateToWrite,
@@ -221,8 +206,9 @@ constexpr FileCalls MemoryFileCalls{
 };
 
 }  // namespace
-}  // namespace memory
 
-const FileCalls& NativeFileCalls() { return memory::MemoryFileCalls; }
+const FileCalls& MemoryFileCalls() { return Calls; }
+
+}  // namespace memory
 
 }  // namespace curves::platform

@@ -7,13 +7,14 @@
 #include <cstring>
 
 #include "platform/FileCalls.h"
+#include "platform/posix/RunDirectory.h"
 
 namespace curves::platform::posix {
 
 namespace {
 
 // Whether the part of `path` before its last '/' names a directory. A path without '/' lies
-// in the working directory, which exists.
+// in the run's directory (the working directory, or the one a host entered), which exists.
 bool DirectoryPartExists(const char* path) {
   const char* last = std::strrchr(path, '/');
   if (last == nullptr) return true;
@@ -25,7 +26,7 @@ bool DirectoryPartExists(const char* path) {
   std::memcpy(directory, path, n);
   directory[n] = '\0';
   struct stat status {};
-  return stat(directory, &status) == 0 && S_ISDIR(status.st_mode);
+  return StatusAt(directory, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 
 #include "platform/DataDirectory.h"
 #include "platform/FileCalls.h"
+#include "platform/RunStateStorage.h"
 #include "platform/posix/ErrorMapping.h"
 #include "platform/posix/Interrupted.h"
+#include "platform/posix/RunDirectory.h"
 
 namespace curves::platform {
 
@@ -44,7 +46,10 @@ bool ToDescriptor(Handle handle, int* fd) {
 
 int OpenFile(const char* path, int flags) {
   // The umask applies to a new file.
-  return RetryInterrupted([&] { return open(path, flags | O_CLOEXEC, 0666); });
+  return RetryInterrupted([&] {
+    return posix::InWorkingDirectory() ? open(path, flags | O_CLOEXEC, 0666)
+                                       : openat(posix::RunDirectoryFd, path, flags | O_CLOEXEC, 0666);
+  });
 }
 
 // Filesystems without flock() support: the file is used without a lock rather than refused.
@@ -71,7 +76,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 bool IsInputFile(const struct stat& status) {
   for (const char* input : InputFilePaths) {
     struct stat inputStatus {};
-    if (stat(input, &inputStatus) == 0 && SameFile(inputStatus, status)) return true;
+    if (posix::StatusAt(input, &inputStatus) == 0 && SameFile(inputStatus, status)) return true;
   }
   return false;
 }
@@ -85,7 +90,7 @@ struct KnownKind {
   int fd = -1;
   FileKind kind = FileKind::Unknown;
 };
-KnownKind LastHandedOut;
+CURVES_RUN_STATE KnownKind LastHandedOut;
 
 FileKind KindOfStatus(const struct stat& status) {
   if (S_ISCHR(status.st_mode)) return FileKind::Character;
@@ -153,7 +158,7 @@ int32_t TakeToWrite(int fd, const char* path, bool created, FileKind* kind) {
   bool locked = false;
   if (int32_t code = LockFile(fd, LOCK_EX, &locked); code != 0) return code;
   const auto failed = [&](int32_t code) {
-    if (created && locked) unlink(path);
+    if (created && locked) posix::UnlinkAt(path);
     return code;
   };
   struct stat status {};

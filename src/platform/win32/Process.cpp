@@ -1,7 +1,11 @@
 // Programs are started with CreateProcessA. Their standard handles must be inheritable, and
 // inheritance passes every inheritable handle of the process; so the handles are made, used and
-// closed under one lock, and no other code of the process makes inheritable handles.
+// closed under one lock, and no other code of the process makes inheritable handles. Each
+// program runs in a job object of its own, made to end everything in it when its last handle
+// closes, so that ending the job (or this process ending in any way) ends whatever it started;
+// and in a process group of its own, so that the console's Ctrl+C does not reach it.
 
+#include <chrono>
 #include <mutex>
 
 #include "platform/Process.h"
@@ -58,16 +62,31 @@ struct Handle {
   }
 };
 
+// Longest wait between looks at the time limit and at the request to end.
+constexpr DWORD LookMilliseconds = 20;
+
+// A job that ends every process in it when its handle is closed.
+HANDLE MakeJob() {
+  HANDLE job = ::CreateJobObjectA(nullptr, nullptr);
+  if (job == nullptr) return nullptr;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  return job;
+}
+
 }  // namespace
 
 ProcessOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& workDir, const std::string& outputPath) {
+                          const std::string& workDir, const std::string& outputPath,
+                          const ProcessLimits& limits) {
   ProcessOutcome outcome;
   std::string line;
   AppendArgument(line, program);
   for (const std::string& argument : arguments) AppendArgument(line, argument);
 
   Handle process;
+  Handle job{MakeJob()};
   {
     std::lock_guard<std::mutex> hold(spawnLock);
     SECURITY_ATTRIBUTES inherit{};
@@ -94,18 +113,47 @@ ProcessOutcome RunProgram(const std::string& program, const std::vector<std::str
     startup.hStdError = null.h;
     PROCESS_INFORMATION info{};
     // No application name: the system then looks the program up as a command and adds ".exe".
-    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, workDir.c_str(),
+    // Suspended until it is in its job, so that nothing it starts escapes the job.
+    if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
+                          CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, workDir.c_str(),
                           &startup, &info)) {
       outcome.error = "cannot start " + program + ": " + Reason(::GetLastError());
       return outcome;
     }
+    if (job.h != nullptr && !::AssignProcessToJobObject(job.h, info.hProcess)) {
+      ::CloseHandle(job.h);  // ended by hand below, without the things it starts
+      job.h = nullptr;
+    }
+    ::ResumeThread(info.hThread);
     ::CloseHandle(info.hThread);
     process.h = info.hProcess;
   }
   outcome.started = true;
-  if (::WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0) {
-    outcome.error = "cannot wait for " + program + ": " + Reason(::GetLastError());
-    return outcome;
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    DWORD waited = ::WaitForSingleObject(process.h, LookMilliseconds);
+    if (waited == WAIT_OBJECT_0) break;
+    if (waited != WAIT_TIMEOUT) {
+      outcome.error = "cannot wait for " + program + ": " + Reason(::GetLastError());
+      return outcome;
+    }
+    if (limits.endNow != nullptr && limits.endNow->load()) {
+      outcome.ended = true;
+    } else if (limits.timeoutSeconds > 0 &&
+               std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >=
+                   limits.timeoutSeconds) {
+      outcome.timedOut = true;
+    } else {
+      continue;
+    }
+    // Windows has no request to end a program without a window: it is ended at once.
+    if (job.h != nullptr) {
+      ::TerminateJobObject(job.h, 1);
+    } else {
+      ::TerminateProcess(process.h, 1);
+    }
+    ::WaitForSingleObject(process.h, INFINITE);
+    break;
   }
   DWORD code = 0;
   if (!::GetExitCodeProcess(process.h, &code)) {

@@ -1,9 +1,9 @@
-#include "Json.h"
+#include "replay/Json.h"
 
 #include <cstdlib>
 #include <stdexcept>
 
-namespace curves::replay::test {
+namespace curves::replay {
 
 namespace {
 
@@ -175,4 +175,4 @@ const Json& Json::operator[](const std::string& name) const {
 
 Json ParseJson(const std::string& text) { return Reader(text).Document(); }
 
-}  // namespace curves::replay::test
+}  // namespace curves::replay

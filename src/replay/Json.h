@@ -1,5 +1,5 @@
 #pragma once
-// A small JSON reader for the tests: enough to read curves-replay's reports back and to fail
+// A small JSON reader: enough to read curves-replay's reports and journals back, and to fail
 // on anything that is not JSON.
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace curves::replay::test {
+namespace curves::replay {
 
 struct Json {
   enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
@@ -25,4 +25,4 @@ struct Json {
 // Throws std::runtime_error, with the offset, on anything that is not one JSON value.
 Json ParseJson(const std::string& text);
 
-}  // namespace curves::replay::test
+}  // namespace curves::replay

@@ -1,0 +1,236 @@
+#include "embed/Session.h"
+
+#include <cfenv>
+#include <cstring>
+#include <type_traits>
+
+#include "check/CheckFiles.h"
+#include "check/RunCheck.h"
+#include "platform/DataDirectory.h"
+#include "platform/RunDirectory.h"
+#include "platform/RunStateStorage.h"
+#include "run/TopLevel.h"
+#include "runtime/IoCheck.h"
+#include "runtime/NumericEnvironment.h"
+#include "text/TextFile.h"
+
+namespace curves::embed {
+
+namespace memory = platform::memory;
+
+namespace {
+
+static_assert(std::is_trivially_copyable_v<RunState>);
+
+// For the length of a call: this thread's file calls act on the session's directory, and the
+// caller's numeric environment (rounding, precision, fault flags and masks of both units) is
+// put back at the end, whatever the run did to it.
+class CallScope {
+ public:
+  explicit CallScope(memory::Directory& directory) {
+    std::fegetenv(&caller_);
+    memory::UseDirectory(&directory);
+    LastIoCode = 0;
+  }
+  ~CallScope() {
+    LastIoCode = 0;
+    memory::UseDirectory(nullptr);
+    std::fesetenv(&caller_);
+  }
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+
+ private:
+  std::fenv_t caller_;
+};
+
+// The checker's view of the directory in memory: its inputs through the memory layer, and a
+// creation that fails only where the directory's own would.
+const check::CheckedDirectory InMemory{&memory::MemoryFileCalls(), memory::PredictCreation};
+
+// A run in a directory of the file system: the native layer but for standard output, whose
+// bytes the session keeps (the host's own standard output is not the run's), and for the
+// preparation of the process's descriptors and signals, which are the host's.
+namespace in_directory {
+
+constexpr platform::Handle CapturedOutput = -2;
+
+struct Capture {
+  memory::Directory* output;
+  int32_t* created;
+  int32_t* createdCount;
+};
+CURVES_RUN_STATE Capture* capture = nullptr;
+
+const platform::FileCalls& Native() { return platform::NativeFileCalls(); }
+
+int32_t Prepare() { return 0; }
+int32_t OpenToRead(const char* path, platform::Handle* handle) {
+  return Native().OpenToRead(path, handle);
+}
+int32_t CreateToWrite(const char* path, platform::Handle* handle) {
+  const int32_t code = Native().CreateToWrite(path, handle);
+  if (code == 0) {
+    for (int32_t which = 2; which < RunPathCount; ++which) {
+      if (std::strcmp(path, RunPath(which)) == 0) {
+        capture->created[(*capture->createdCount)++] = which;
+      }
+    }
+  }
+  return code;
+}
+int32_t Read(platform::Handle handle, unsigned char* buffer, int32_t size, int32_t* got) {
+  return Native().Read(handle, buffer, size, got);
+}
+int32_t Write(platform::Handle handle, const unsigned char* bytes, int32_t count) {
+  if (handle != CapturedOutput) return Native().Write(handle, bytes, count);
+  memory::DirectoryState& state = capture->output->state;
+  const int32_t room = memory::StandardOutputCapacity - state.outputSize;
+  const int32_t n = count < room ? count : room;
+  std::memcpy(capture->output->standardOutput + state.outputSize, bytes,
+              static_cast<std::size_t>(n));
+  state.outputSize += n;
+  return 0;
+}
+int32_t Close(platform::Handle handle) {
+  return handle == CapturedOutput ? 0 : Native().Close(handle);
+}
+platform::FileKind KindOf(platform::Handle handle) {
+  return handle == CapturedOutput ? platform::FileKind::Pipe : Native().KindOf(handle);
+}
+int32_t StandardOutput(platform::Handle* handle) {
+  *handle = CapturedOutput;
+  return 0;
+}
+
+constexpr platform::FileCalls Calls{
+    .PrepareProcess = Prepare,
+    .OpenToRead = OpenToRead,
+    .CreateToWrite = CreateToWrite,
+    .Read = Read,
+    .Write = Write,
+    .Close = Close,
+    .KindOf = KindOf,
+    .StandardOutput = StandardOutput,
+};
+
+}  // namespace in_directory
+
+}  // namespace
+
+const char* RunPath(int32_t which) {
+  static constexpr const char* Paths[RunPathCount] = {
+      SampleFilePath, ReferenceFilePath, StatisticsFilePath,
+      CommaTablePath, BlankTablePath,    GridIndexTablePath};
+  return which >= 0 && which < RunPathCount ? Paths[which] : "";
+}
+
+void Session::Reset(bool directoryExists, int32_t diskBytes) {
+  memory::UseDirectory(&directory_);
+  memory::ResetFiles(directoryExists, diskBytes);
+  memory::UseDirectory(nullptr);
+}
+
+bool Session::Put(const char* path, const unsigned char* bytes, int32_t size, bool readOnly,
+                  bool unreadable) {
+  memory::UseDirectory(&directory_);
+  const bool put = memory::PutFile(path, bytes, size, readOnly, unreadable);
+  memory::UseDirectory(nullptr);
+  return put;
+}
+
+int32_t Session::Run() {
+  CallScope scope(directory_);
+  // Zero-filled, as the process's state is before the program starts; every file on the
+  // directory in memory.
+  std::memset(&run_, 0, sizeof run_);
+  const platform::FileCalls* calls = &memory::MemoryFileCalls();
+  run_.SharedFile.Calls = calls;
+  run_.StatisticsFile.Calls = calls;
+  run_.StandardOutput.Calls = calls;
+  return RunUnderTopLevelHandler(run_, RunDriver);
+}
+
+int32_t Session::RunInDirectory(const char* path, int32_t* error) {
+  CallScope scope(directory_);
+  memory::ResetFiles(true, 0);
+  createdCount_ = 0;
+  in_directory::Capture capture{&directory_, created_, &createdCount_};
+  *error = platform::EnterRunDirectory(path);
+  if (*error != 0) return -1;
+  in_directory::capture = &capture;
+  std::memset(&run_, 0, sizeof run_);
+  run_.SharedFile.Calls = &in_directory::Calls;
+  run_.StatisticsFile.Calls = &in_directory::Calls;
+  run_.StandardOutput.Calls = &in_directory::Calls;
+  const int32_t status = RunUnderTopLevelHandler(run_, RunDriver);
+  in_directory::capture = nullptr;
+  platform::LeaveRunDirectory();
+  return status;
+}
+
+CheckOutcome Session::Check() {
+  CheckOutcome outcome{};
+  check::CheckResult result;
+  {
+    CallScope scope(directory_);
+    InitNumericEnvironment();
+    std::memset(&values_, 0, sizeof values_);
+    check::CheckIn(&InMemory);
+    outcome.completes = check::CheckInputFiles(values_, result) &&
+                        check::CheckComputation(values_, result, nullptr);
+    check::CheckIn(nullptr);
+  }
+  for (const check::Finding& finding : result.findings) {
+    const int64_t line = finding.placed ? finding.place.line : 0;
+    const int64_t column = finding.placed ? finding.place.column : 0;
+    outcome.findings.push_back(Finding{finding.severity, finding.file, line, column,
+                                       finding.placed ? TokenAt(finding.file, line, column) : "",
+                                       finding.text});
+  }
+  return outcome;
+}
+
+int32_t Session::FileCount() {
+  memory::UseDirectory(&directory_);
+  const int32_t count = memory::FileCount();
+  memory::UseDirectory(nullptr);
+  return count;
+}
+
+memory::FileView Session::FileAt(int32_t index) {
+  memory::UseDirectory(&directory_);
+  const memory::FileView view = memory::FileAt(index);
+  memory::UseDirectory(nullptr);
+  return view;
+}
+
+const unsigned char* Session::OutputBytes() { return directory_.standardOutput; }
+int32_t Session::OutputSize() { return directory_.state.outputSize; }
+
+// The token's bytes run up to the next blank, line end or end marker.
+std::string Session::TokenAt(const std::string& path, int64_t line, int64_t column) {
+  memory::FileView view{};
+  bool found = false;
+  for (int32_t i = 0; i < FileCount() && !found; ++i) {
+    view = FileAt(i);
+    found = path == view.path;
+  }
+  if (!found || line < 1 || column < 1) return "";
+  int64_t offset = 0;
+  for (int64_t at = 1; at < line && offset < view.size; ++offset) {
+    unsigned char c = view.bytes[offset];
+    if (c == '\r' && offset + 1 < view.size && view.bytes[offset + 1] == '\n') ++offset;
+    if (c == '\r' || c == '\n') ++at;
+  }
+  offset += column - 1;
+  std::string token;
+  for (; offset < view.size; ++offset) {
+    unsigned char c = view.bytes[offset];
+    if (c <= LastBlank || c == EndMarker) break;
+    token += static_cast<char>(c);
+  }
+  return token;
+}
+
+}  // namespace curves::embed

@@ -1,0 +1,189 @@
+// curves-replay stopped: by each request to stop, a second request, a run that never ends, a
+// closed standard output and SIGKILL. Every time the programs it started are gone, its scratch
+// directories too, and what it had done is in a report that says it is incomplete.
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "ReplayFixture.h"
+
+namespace curves::replay::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ReplayStop : public ReplayProgram {
+ protected:
+  void SetUp() override {
+    ReplayProgram::SetUp();
+    // 8 + 10 x 4 data sets.
+    for (int i = 0; i < 10; ++i) {
+      fs::create_directories(archive_ + "/copies/" + std::to_string(i));
+      fs::copy(archive_ + "/2019", archive_ + "/copies/" + std::to_string(i) + "/2019",
+               fs::copy_options::recursive);
+      fs::copy(archive_ + "/2020", archive_ + "/copies/" + std::to_string(i) + "/2020",
+               fs::copy_options::recursive);
+    }
+  }
+
+  // Starts curves-replay with `arguments` and the archive.
+  std::unique_ptr<end_to_end::StartedProcess> Start(std::vector<std::string> arguments) {
+    std::vector<std::string> argv = {CURVES_REPLAY_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    argv.push_back(archive_);
+    return std::make_unique<end_to_end::StartedProcess>(argv, root_,
+                                                        std::vector<std::string>{"TMPDIR=" + tmp_});
+  }
+
+  // Waits until `done` holds (or 20 s have passed).
+  static void WaitFor(const std::function<bool()>& done) {
+    Clock::time_point start = Clock::now();
+    while (!done() && Clock::now() - start < std::chrono::seconds(20)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // What every stop must leave: no program, no scratch directory, and a report marked
+  // incomplete that lists each of the 48 data sets once, with `notRun` of them not run.
+  void ExpectStoppedCleanly(const std::string& json, const std::string& signal, int& notRun) {
+    EXPECT_EQ(ProcessesMentioning(root_), 0) << "programs left running";
+    EXPECT_TRUE(fs::is_empty(tmp_)) << "scratch directories left behind";
+    EXPECT_FALSE(end_to_end::PathExists(json + ".journal"));
+    Json report = ParseJson(ReadFileBytes(json));
+    EXPECT_FALSE(report["complete"].boolean);
+    EXPECT_EQ(report["signal"].text, signal);
+    EXPECT_EQ(ByPath(report).size(), 48u);
+    notRun = 0;
+    for (const Json& set : report["datasets"].items) notRun += set["status"].text == "not run";
+    EXPECT_EQ(report["summary"]["not run"].number, notRun);
+  }
+};
+
+TEST_F(ReplayStop, EachRequestToStopLeavesAnIncompleteReport) {
+  const std::string slow = SlowProgram(root_, "0.05");
+  const std::pair<int, const char*> signals[] = {
+      {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+  for (const auto& [signal, name] : signals) {
+    const std::string json = root_ + "/" + name + ".json";
+    const std::string xml = root_ + "/" + name + ".xml";
+    auto replay = Start({"-j", "2", "--program", slow, "--report", json, "--junit", xml});
+    WaitFor([&] { return LinesIn(json + ".journal") >= 4; });
+    replay->Send(signal);
+    end_to_end::ProcessResult run = replay->Finish();
+    EXPECT_EQ(run.exitStatus, 128 + signal) << name << run.standardOutput;
+    int notRun = 0;
+    ExpectStoppedCleanly(json, name, notRun);
+    EXPECT_GT(notRun, 0) << name;
+    EXPECT_NE(run.standardOutput.find("  not run    "), std::string::npos) << run.standardOutput;
+    std::string junit = ReadFileBytes(xml);
+    EXPECT_EQ(Count(junit, "<skipped "), static_cast<std::size_t>(notRun)) << name;
+    EXPECT_NE(junit.find("skipped=\"" + std::to_string(notRun) + "\""), std::string::npos);
+  }
+}
+
+TEST_F(ReplayStop, ASecondRequestEndsHungRunsAtOnce) {
+  const std::string hang = HangingProgram(root_);
+  fs::remove_all(archive_ + "/copies");
+  fs::create_directories(archive_ + "/hung");
+  for (int i = 0; i < 5; ++i) {
+    fs::copy(archive_ + "/2022/zero-count", archive_ + "/hung/" + std::to_string(i),
+             fs::copy_options::recursive);
+  }
+  const std::string json = root_ + "/r.json";
+  auto replay = Start({"-j", "3", "--program", hang, "--report", json});
+  // Three hung runs, each a shell and two children.
+  WaitFor([&] { return ProcessesMentioning(root_ + "/nap") >= 6; });
+  replay->Send(SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GE(ProcessesMentioning(root_ + "/nap"), 6) << "the runs started are given a grace";
+  Clock::time_point second = Clock::now();
+  replay->Send(SIGTERM);
+  end_to_end::ProcessResult run = replay->Finish();
+  double seconds = std::chrono::duration<double>(Clock::now() - second).count();
+  EXPECT_EQ(run.exitStatus, 128 + SIGTERM);
+  EXPECT_LT(seconds, 2.0) << "from the second request to the exit";
+  EXPECT_EQ(ProcessesMentioning(root_), 0) << "programs left running";
+  EXPECT_TRUE(fs::is_empty(tmp_)) << "scratch directories left behind";
+  Json report = ParseJson(ReadFileBytes(json));
+  EXPECT_FALSE(report["complete"].boolean);
+  std::size_t hungNotRun = 0;
+  for (const auto& [path, set] : ByPath(report)) {
+    bool hung = path.find("/hung/") != std::string::npos || path.find("zero-count") != std::string::npos;
+    if (hung && (*set)["status"].text == "not run") ++hungNotRun;
+  }
+  EXPECT_EQ(hungNotRun, 6u) << "every hung data set, the three ended and the three not started";
+}
+
+TEST_F(ReplayStop, AHungRunTimesOutAndTheReplayGoesOn) {
+  fs::remove_all(archive_ + "/copies");
+  const std::string json = root_ + "/r.json";
+  Clock::time_point start = Clock::now();
+  ReplayResult run = RunReplay(
+      {"-j", "2", "--timeout", "1", "--program", HangingProgram(root_), "--report", json, archive_},
+      root_, tmp_);
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 10.0);
+  EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+  EXPECT_EQ(ProcessesMentioning(root_), 0) << "the hung program or its children left running";
+  EXPECT_TRUE(fs::is_empty(tmp_));
+  Json report = ParseJson(ReadFileBytes(json));
+  EXPECT_TRUE(report["complete"].boolean);
+  const Json& hung = *ByPath(report).at(Path("2022/zero-count"));
+  EXPECT_EQ(hung["status"].text, "failed");
+  EXPECT_EQ(hung["message"].text, "timed out after 1 s");
+  EXPECT_EQ((*ByPath(report).at(Path("2019/run-01")))["status"].text, "identical");
+  EXPECT_NE(run.out.find(Path("2022/zero-count") + ": timed out after 1 s"), std::string::npos)
+      << run.out;
+}
+
+TEST_F(ReplayStop, AClosedStandardOutputEndsNothing) {
+  const std::string json = root_ + "/r.json";
+  // The reader is gone before the table is written: the write fails, and the replay goes on.
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c", "{ \"$@\"; echo $? > \"$0.status\"; } | exit 0", root_ + "/replay",
+      CURVES_REPLAY_PROGRAM, "--report", json, archive_};
+  end_to_end::RunProcess(argv, root_, {"TMPDIR=" + tmp_});
+  EXPECT_EQ(ReadFileBytes(root_ + "/replay.status"), "1\n");
+  Json report = ParseJson(ReadFileBytes(json));
+  EXPECT_TRUE(report["complete"].boolean);
+  EXPECT_EQ(report["summary"]["datasets"].number, 48);
+}
+
+TEST_F(ReplayStop, AKillLeavesTheOldReportAndAJournalThatResumeContinues) {
+  const std::string json = root_ + "/r.json";
+  ASSERT_EQ(RunReplay({"--report", json, archive_}, root_, tmp_).exitStatus, 1);
+  const std::string before = ReadFileBytes(json);
+  const std::string slow = SlowProgram(root_, "0.05");
+  auto replay = Start({"-j", "2", "--program", slow, "--report", json});
+  WaitFor([&] { return LinesIn(json + ".journal") >= 6; });
+  replay->Send(SIGKILL);
+  replay->Finish();
+  EXPECT_EQ(ReadFileBytes(json), before) << "the report of the run before was touched";
+  // What a kill cannot spare: the runs of that moment end by themselves, then the scratch goes.
+  WaitFor([&] { return ProcessesMentioning(root_) == 0; });
+  for (const fs::directory_entry& entry : fs::directory_iterator(tmp_)) fs::remove_all(entry);
+
+  // The journal stands in for the report: a merge knows what was done and what was not.
+  std::size_t recorded = LinesIn(json + ".journal") - 1;
+  ReplayResult merged = RunReplay({"merge", json}, root_, tmp_);
+  EXPECT_EQ(merged.exitStatus, 1) << merged.out << merged.err;
+  EXPECT_NE(merged.out.find(std::to_string(48 - recorded) + " data sets not run"),
+            std::string::npos)
+      << merged.out;
+
+  // --resume runs only the data sets the journal does not hold.
+  fs::remove(root_ + "/runs.log");
+  ReplayResult resumed =
+      RunReplay({"--resume", "--program", slow, "--report", json, archive_}, root_, tmp_);
+  EXPECT_EQ(resumed.exitStatus, 1) << resumed.out << resumed.err;
+  // One run more: the program's --version, which the report records.
+  EXPECT_EQ(LinesIn(root_ + "/runs.log"), 48 - recorded + 1);
+  Json report = ParseJson(ReadFileBytes(json));
+  EXPECT_TRUE(report["complete"].boolean);
+  EXPECT_EQ(report["summary"]["identical"].number, 44);
+  EXPECT_FALSE(end_to_end::PathExists(json + ".journal"));
+}
+
+}  // namespace
+}  // namespace curves::replay::test
