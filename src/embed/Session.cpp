@@ -56,7 +56,6 @@ namespace in_directory {
 constexpr platform::Handle CapturedOutput = -2;
 
 struct Capture {
-  memory::Directory* output;
   int32_t* created;
   int32_t* createdCount;
 };
@@ -84,12 +83,7 @@ int32_t Read(platform::Handle handle, unsigned char* buffer, int32_t size, int32
 }
 int32_t Write(platform::Handle handle, const unsigned char* bytes, int32_t count) {
   if (handle != CapturedOutput) return Native().Write(handle, bytes, count);
-  memory::DirectoryState& state = capture->output->state;
-  const int32_t room = memory::StandardOutputCapacity - state.outputSize;
-  const int32_t n = count < room ? count : room;
-  std::memcpy(capture->output->standardOutput + state.outputSize, bytes,
-              static_cast<std::size_t>(n));
-  state.outputSize += n;
+  memory::AppendStandardOutput(bytes, count);  // the session's directory is this thread's
   return 0;
 }
 int32_t Close(platform::Handle handle) {
@@ -155,7 +149,7 @@ int32_t Session::RunInDirectory(const char* path, int32_t* error) {
   CallScope scope(directory_);
   memory::ResetFiles(true, 0);
   createdCount_ = 0;
-  in_directory::Capture capture{&directory_, created_, &createdCount_};
+  in_directory::Capture capture{created_, &createdCount_};
   *error = platform::EnterRunDirectory(path);
   if (*error != 0) return -1;
   in_directory::capture = &capture;

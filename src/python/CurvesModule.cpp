@@ -163,9 +163,12 @@ void AddViews(Result& result, const std::string& statistics, const std::string& 
   result.index = index;
   result.level = level;
   if constexpr (LongDoubleIsExtended) {
-    py::module_ numpy = py::module_::import("numpy");
-    result.mean_exact = numpy.attr("longdouble")(py::cast(Exact(store.Mean)));
-    result.std_exact = numpy.attr("longdouble")(py::cast(Exact(store.StdDev)));
+    // A numpy scalar through an array: a Python float would round the value to 53 bits.
+    py::array_t<long double> scalars(2);
+    scalars.mutable_at(0) = Exact(store.Mean);
+    scalars.mutable_at(1) = Exact(store.StdDev);
+    result.mean_exact = scalars[py::int_(0)];
+    result.std_exact = scalars[py::int_(1)];
     py::array_t<long double> xExact(count), differenceExact(count);
     auto xe = xExact.mutable_unchecked<1>();
     auto de = differenceExact.mutable_unchecked<1>();

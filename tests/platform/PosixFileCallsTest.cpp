@@ -327,12 +327,15 @@ TEST(PosixFileCalls, PrepareProcessFillsClosedStandardDescriptorsWithTheNullDevi
   const int status = ExitStatusInChild([&] {
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
+    close(STDERR_FILENO);
     Native().PrepareProcess();
     TempDirectory dir;
     testing::Opened created = CreateToWrite(dir / "result.txt");
-    struct stat in {}, out {};
+    struct stat in {
+    }, out{}, err{};
     const bool filled = fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
-                        in.st_rdev == null.st_rdev && out.st_rdev == null.st_rdev;
+                        fstat(STDERR_FILENO, &err) == 0 && in.st_rdev == null.st_rdev &&
+                        out.st_rdev == null.st_rdev && err.st_rdev == null.st_rdev;
     const bool apart = created.code == 0 && created.handle > STDERR_FILENO;
     if (created.code == 0) Native().Close(created.handle);
     return filled && apart ? 0 : 1;
@@ -383,8 +386,8 @@ TEST(PosixFileCalls, HandlesThatAreNotOpenFail) {
   }
 }
 
-// A write of no bytes succeeds without a call; a negative count is refused. Neither touches
-// the file.
+// A write or a read of no bytes succeeds; a negative count is refused. Neither touches the
+// file.
 TEST(PosixFileCalls, WriteOfNoBytesOrOfANegativeCount) {
   Native().PrepareProcess();
   TempDirectory dir;
@@ -397,6 +400,17 @@ TEST(PosixFileCalls, WriteOfNoBytesOrOfANegativeCount) {
   EXPECT_EQ(Native().Write(created.handle, bytes, 1), 0);
   EXPECT_EQ(Native().Close(created.handle), 0);
   EXPECT_EQ(ReadBytes(path), "a");
+
+  testing::Opened reader = OpenToRead(path);
+  ASSERT_EQ(reader.code, 0);
+  unsigned char buffer[4] = {};
+  int32_t got = 99;
+  EXPECT_EQ(Native().Read(reader.handle, buffer, 0, &got), 0);
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(Native().Read(reader.handle, buffer, -1, &got), OwnErrorOffset + EINVAL);
+  EXPECT_EQ(Native().Read(reader.handle, buffer, 4, &got), 0);
+  EXPECT_EQ(got, 1) << "a read of no bytes took one";
+  EXPECT_EQ(Native().Close(reader.handle), 0);
 }
 
 }  // namespace

@@ -91,6 +91,18 @@ def test_exact_values_round_to_the_written_ones():
     assert all(close(e, w) for e, w in zip(result.difference_exact, result.difference))
     assert np.array_equal(result.x_exact, result.x_exact.astype(np.float64).astype(np.longdouble))
     assert not np.array_equal(result.difference_exact, result.difference.astype(np.longdouble))
+    # The mean and standard deviation as the run makes them, each step rounded to 64 bits: the
+    # values given are those, not their nearest doubles.
+    total = np.longdouble(0)
+    for d in result.difference_exact:
+        total = total + d
+    mean = total / np.longdouble(len(result.difference_exact))
+    squares = np.longdouble(0)
+    for d in result.difference_exact:
+        squares = squares + (d - mean) * (d - mean)
+    std = np.sqrt(squares / np.longdouble(len(result.difference_exact) - 1))
+    assert (result.mean_exact, result.std_exact) == (mean, std)
+    assert result.mean_exact != np.longdouble(float(result.mean_exact)) or result.std_exact != np.longdouble(float(result.std_exact))
 
 
 def test_check_gives_curves_checks_findings(tmp_path):

@@ -15,6 +15,13 @@ endforeach()
 
 # The test counts this marker as a skip.
 set(skip "[fresh clone not possible]")
+# A test selection by label on the command line replaces the ci preset's, which leaves this
+# test out: without the fresh-clone preset's setting it is skipped at once.
+if(NOT "$ENV{CURVES_FRESH_CLONE}" STREQUAL "1")
+  message("${skip} it runs in its own workflow, cmake --workflow --preset fresh-clone "
+          "(which sets CURVES_FRESH_CLONE=1)")
+  return()
+endif()
 find_program(GIT git)
 if(NOT GIT)
   message("${skip} git is not installed")
@@ -35,6 +42,7 @@ endif()
 
 # The loop as a contributor's shell has it: here every build present is not required.
 unset(ENV{CURVES_REQUIRE_ALL_BUILDS})
+unset(ENV{CURVES_FRESH_CLONE})
 
 file(REMOVE_RECURSE "${CLONE_DIR}")
 function(step what)
