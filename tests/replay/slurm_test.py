@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import slurm_cluster  # noqa: E402
@@ -89,9 +90,9 @@ class Test:
         self.curves, self.curves_replay, self.archive = curves, curves_replay, archive
 
     def job_env(self, tag, **more):
-        env = dict(self.cluster.env, CURVES_REPLAY=self.curves_replay, CURVES_TEST_JOB=tag,
-                   **more)
-        return env
+        """The environment of a job's processes: the replay to run, and a tag to find them."""
+        return dict(self.cluster.env, CURVES_REPLAY=self.curves_replay, CURVES_TEST_JOB=tag,
+                    **more)
 
     def submit_array(self, out, tasks, tag, *options, program=None, hold=False, env=None):
         arguments = [f"--array=1-{tasks}", "--cpus-per-task=2", "--chdir=" + self.work,
@@ -103,10 +104,9 @@ class Test:
                                    self.archive, env=env or self.job_env(tag))
 
     def submit_merge(self, out, after, tag):
-        job = self.cluster.sbatch(f"--dependency=afterany:{after}", "--chdir=" + self.work,
-                                  f"--output={self.work}/{tag}-merge.out", self.script,
-                                  "--merge", out, env=self.job_env(tag))
-        return job
+        return self.cluster.sbatch(f"--dependency=afterany:{after}", "--chdir=" + self.work,
+                                   f"--output={self.work}/{tag}-merge.out", self.script,
+                                   "--merge", out, env=self.job_env(tag))
 
     def merge_result(self, job, tag):
         states = self.cluster.wait(job)
@@ -119,18 +119,19 @@ class Test:
 
     def leftovers(self, tag):
         """Processes that carry the job's tag in their environment: a program or a
-        curves-replay still running after its job."""
+        curves-replay still running after its job. Whatever a job leaves is adopted by this
+        process (the cluster's reaper), so its descendants are all there is to look at; the
+        machine's other processes are not read (a process busy in the kernel can hold up a
+        read of its environment for a long time)."""
         found = []
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
+        for pid in slurm_cluster.descendants():
             try:
-                with open(f"/proc/{entry}/environ", "rb") as f:
+                with open(f"/proc/{pid}/environ", "rb") as f:
                     environ = f.read().split(b"\0")
             except OSError:
                 continue
             if f"CURVES_TEST_JOB={tag}".encode() in environ:
-                found.append(slurm_cluster.command_line(int(entry)) or entry)
+                found.append(slurm_cluster.command_line(pid) or str(pid))
         return found
 
     # ---- the jobs ----
@@ -143,8 +144,9 @@ class Test:
         arrays = {}
         for tag, tasks in (("job0a", "1,3"), ("job0b", "0-2,4")):
             arrays[tag] = self.cluster.sbatch(
-                f"--array={tasks}", "--chdir=" + self.work, f"--output={self.work}/{tag}-%A_%a.out",
-                self.script, out, self.archive, env=self.job_env(tag))
+                f"--array={tasks}", "--chdir=" + self.work,
+                f"--output={self.work}/{tag}-%A_%a.out", self.script, out, self.archive,
+                env=self.job_env(tag))
         merge = self.submit_merge(out, arrays["job0a"], "job0")
         for tag, array in arrays.items():
             count = 2 if tag == "job0a" else 4
@@ -179,6 +181,8 @@ class Test:
                   f"job1: {path}: merged {mine[path]}, one machine {record}")
         check(merged["summary"] == local["summary"],
               f"job1: merged summary {merged['summary']}, one machine {local['summary']}")
+        cases = ElementTree.parse(os.path.join(out, "replay.xml")).getroot().iter("testcase")
+        check(len(list(cases)) == DATA_SETS, "job1: the merged JUnit report is not of the archive")
         for k in range(1, SHARDS + 1):
             shard = read_report(os.path.join(out, f"shard-{k}-of-{SHARDS}.json"))
             check(shard.get("complete") is True, f"job1: shard {k} is not marked complete")
