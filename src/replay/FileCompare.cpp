@@ -39,8 +39,9 @@ std::optional<uint64_t> FirstDifference(const std::filesystem::path& first,
                                         const std::filesystem::path& second) {
   File a = Open(first);
   File b = Open(second);
-  auto bufferA = std::make_unique<char[]>(BlockSize);
-  auto bufferB = std::make_unique<char[]>(BlockSize);
+  // Not zero-filled: every byte compared has been read first.
+  auto bufferA = std::make_unique_for_overwrite<char[]>(BlockSize);
+  auto bufferB = std::make_unique_for_overwrite<char[]>(BlockSize);
   uint64_t offset = 0;
   for (;;) {
     std::size_t na = ReadBlock(a.get(), bufferA.get(), first);

@@ -137,6 +137,13 @@ std::vector<Case> Cases() {
        ReplaceLine(ReplaceLine(LinearReference(), 2, "2 1.7e308"), 1, "1 1"), 1,
        {{"C:3: error: ", "the difference of entry 2, its y -1.7e+308 minus the reference value "
                          "1.7e+308 at its x 2, is too large"}}},
+      {"LevelOutOfRangeAtTheLastPoint", "3\r\n1e6 1e-300\r\n1e7 3e-300\r\n1.5 0\r\n",
+       LinearReference(), 1,
+       {{"C:4: error: ", "the percentage of the level of entry 3 (its difference -15"}}},
+      {"DifferenceOverflowsAtTheFirstPoint", "2\r\n2 -1.7e308\r\n1 1\r\n",
+       ReplaceLine(ReplaceLine(LinearReference(), 2, "2 1.7e308"), 1, "1 1"), 1,
+       {{"C:2: error: ", "the difference of entry 1, its y -1.7e+308 minus the reference value "
+                         "1.7e+308 at its x 2, is too large"}}},
       {"CountOfZero", "0\r\n", LinearReference(), 1,
        {{"C:1: error: ", "a count of 0 leaves no differences to average"}}},
       {"CountOfOne", "1\r\n1 2\r\n", LinearReference(), 1,
