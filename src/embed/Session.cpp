@@ -152,6 +152,14 @@ int32_t Session::RunInDirectory(const char* path, int32_t* error) {
   run_.StatisticsFile.Calls = &in_directory::Calls;
   run_.StandardOutput.Calls = &in_directory::Calls;
   const int32_t status = RunUnderTopLevelHandler(run_, RunDriver);
+  // A failed run leaves its open file as it is, for the process's exit to close; the host's
+  // process goes on, so the descriptor (and its lock) is released here, writing nothing more.
+  for (TextFile* file : {&run_.SharedFile, &run_.StatisticsFile}) {
+    if ((file->Mode == FileMode::Input || file->Mode == FileMode::Output) && file->OwnsHandle) {
+      platform::NativeFileCalls().Close(file->Handle);
+      file->Mode = FileMode::Closed;
+    }
+  }
   platform::LeaveRunDirectory();
   return status;
 }

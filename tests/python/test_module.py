@@ -200,3 +200,16 @@ def test_the_token_at_a_finding(sample, reference, file, line, column, token):
     findings = curves.check(sample, reference if reference is not None else linear(1000))
     found = next(f for f in findings if f.severity in ("error", "warning"))
     assert (found.file.endswith(file), found.line, found.column, found.token) == (True, line, column, token)
+
+
+def test_runs_in_a_directory_leave_no_descriptor_behind_and_close_none_of_the_callers(work):
+    root = work / "module" / "descriptors"
+    make_directory(root, {"VeltoOutC.txt": EXAMPLE[0][:200].rsplit(b"\r\n", 1)[0] + b"\r\n", "VeltoOutB.txt": EXAMPLE[1]})
+    descriptors = lambda: len(os.listdir("/proc/self/fd"))
+    before = descriptors()
+    for _ in range(20):
+        curves.run_directory(root)
+    assert descriptors() == before
+    with open(DATA / "VeltoOutC.txt", "rb") as mine:  # takes the lowest free descriptor
+        curves.run_directory(root)
+        assert mine.read(10) == EXAMPLE[0][:10]
