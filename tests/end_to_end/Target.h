@@ -42,7 +42,7 @@ inline void PrintTo(const Target& target, std::ostream* out) { *out << target.na
 
 // The targets this test program was configured with: the native build always and first, the
 // Windows build when the build was configured with CURVES_WINDOWS_BUILD, the other Linux builds
-// (ARM64 with CURVES_ARM64_BUILD, and those of CURVES_LINUX_BUILDS: s390x, ... under qemu-user).
+// of CURVES_LINUX_BUILDS (ARM64, s390x, ... under qemu-user).
 std::vector<Target> AvailableTargets();
 
 // A fresh, empty fixed directory for one test (the old one and everything in it removed). Throws
