@@ -425,11 +425,12 @@ TEST(CurvesCheckReadingTest, MemoryStaysBoundedOnALargeFile) {
 
 // Random inputs of the kinds people send, each checked and run: the verdicts and the messages
 // must agree. The seed is fixed, so a failure repeats.
+// (A token of two literals, after a hex escape, in parentheses: one element, as clang asks.)
 std::string RandomToken(std::mt19937& random) {
   static const char* const Tokens[] = {
       "1.5", "-2", "7", "3e2", "0.25", "12", "999.5", "1000", "-0", "0", "0", "1e-10", "1e-30",
       "1e-300", "2e307", "-1.7e308", "1e309", "1e6000", "-1e6000", "1,5", "e5", ".", "1e",
-      "5x", "\xC2\xA0" "5", "4.91E-06", "1d3", "$10", "1.5.3", "+.5e-3", "1e-400"};
+      "5x", ("\xC2\xA0" "5"), "4.91E-06", "1d3", "$10", "1.5.3", "+.5e-3", "1e-400"};
   const std::size_t common = 10;  // the first ones, valid and ordinary, come most often
   std::uniform_int_distribution<std::size_t> pick(0, std::size(Tokens) - 1);
   std::uniform_int_distribution<std::size_t> ordinary(0, common - 1);
@@ -438,7 +439,7 @@ std::string RandomToken(std::mt19937& random) {
 
 std::string RandomSample(std::mt19937& random) {
   static const char* const Counts[] = {"3", "5", "2", "1", "0", "20", "$A", "0x3", "-1",
-                                       "10001", "3.0", "", "\xEF\xBB\xBF" "3", "4 points"};
+                                       "10001", "3.0", "", ("\xEF\xBB\xBF" "3"), "4 points"};
   std::uniform_int_distribution<std::size_t> pick(0, std::size(Counts) - 1);
   const std::string count = random() % 3 == 0 ? Counts[pick(random)] : "4";
   const char* const lineEnd = random() % 10 == 0 ? (random() % 2 ? "\n" : "\r") : "\r\n";

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -355,6 +356,17 @@ TEST(PosixFileCalls, PrepareProcessFailsWhenAStandardDescriptorCannotBeFilled) {
   EXPECT_EQ(status, 0) << "the process counted as ready with a standard descriptor closed";
 }
 
+// The least handle above every descriptor, where the handle type has one. A template, so that
+// with 32-bit handles the sum that would overflow is never made.
+template <typename H>
+std::optional<H> FirstHandleBeyondDescriptors() {
+  if constexpr (std::numeric_limits<H>::max() > std::numeric_limits<int>::max()) {
+    return H{std::numeric_limits<int>::max()} + 1;
+  } else {
+    return std::nullopt;
+  }
+}
+
 TEST(PosixFileCalls, HandlesThatAreNotOpenFail) {
   int closed = dup(STDOUT_FILENO);
   ASSERT_GE(closed, 0);
@@ -367,9 +379,11 @@ TEST(PosixFileCalls, HandlesThatAreNotOpenFail) {
     EXPECT_EQ(Write(handle, "x"), OwnErrorOffset + EBADF) << handle;
     EXPECT_EQ(Native().Close(handle), OwnErrorOffset + EBADF) << handle;
   }
-  // A handle beyond the descriptors' range is none either.
-  const auto beyond = static_cast<Handle>(std::numeric_limits<int>::max()) + 1;
-  EXPECT_EQ(Write(beyond, "x"), OwnErrorOffset + EBADF);
+  // A handle beyond the descriptors' range is none either (where a handle is wider than a
+  // descriptor; with 32-bit handles there is none).
+  if (const std::optional<Handle> beyond = FirstHandleBeyondDescriptors<Handle>()) {
+    EXPECT_EQ(Write(*beyond, "x"), OwnErrorOffset + EBADF);
+  }
 }
 
 // A write or a read of no bytes succeeds; a negative count is refused. Neither touches the

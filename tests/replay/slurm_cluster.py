@@ -47,10 +47,16 @@ def _die_with_parent():
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
 
 
-def _free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def _free_ports(count):
+    """Ports of loopback that nobody uses, all different: each is held until all are found."""
+    sockets = [socket.socket(socket.AF_INET, socket.SOCK_STREAM) for _ in range(count)]
+    try:
+        for s in sockets:
+            s.bind(("127.0.0.1", 0))
+        return [s.getsockname()[1] for s in sockets]
+    finally:
+        for s in sockets:
+            s.close()
 
 
 def _real_memory(slurmd):
@@ -188,11 +194,12 @@ class Cluster:
 
         slurmd = _program("slurmd")
         self.node = "curvesnode"
+        controller_port, node_port = _free_ports(2)
         settings = {
             "ClusterName": "curvestest",
             "SlurmctldHost": "localhost(127.0.0.1)",
-            "SlurmctldPort": _free_port(),
-            "SlurmdPort": _free_port(),
+            "SlurmctldPort": controller_port,
+            "SlurmdPort": node_port,
             "AuthType": "auth/munge",
             "CredType": "cred/munge",
             "AuthInfo": "socket=" + self.munge_socket,

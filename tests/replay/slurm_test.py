@@ -263,9 +263,12 @@ class Test:
             statuses = [d["status"] for d in report["datasets"]]
             check("not run" in statuses and len(set(statuses) - {"not run"}) > 0,
                   f"job3: task {task}: stopped mid-way, yet its statuses are {set(statuses)}")
+            # Slurm's cancel signals the programs in flight too; those ended by it are shown.
+            killed = [d["path"] for d in report["datasets"]
+                      if "ended by signal" in d.get("message", "")]
             print(f"job3: task {task} ended {state} (exit {status}:{sig}): report incomplete, "
                   f"{statuses.count('not run')} of {len(statuses)} data sets not run, "
-                  f"signal {report.get('signal')}")
+                  f"signal {report.get('signal')}, {len(killed)} failed by a signal {killed}")
         check(states["1"][1] == 128 + signal.SIGTERM,
               f"job3: task 1 exits {states['1'][1]} after SIGTERM, not {128 + signal.SIGTERM}")
         left = self.leftovers("job3")
