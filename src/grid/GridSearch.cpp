@@ -219,7 +219,6 @@ void BuildRunningMaximum(std::span<const double, GridSearchSize> column, Running
   }
   out.firstIndex[count] = GridSearchSize;
   out.distinct[count] = std::numeric_limits<double>::infinity();  // above every query
-  out.distinctCount = count;
   out.nodeCount = 1;
   out.entryCount = 0;
 
