@@ -1,6 +1,6 @@
 # Install rules and packages: `cmake --install <build>` and, in a build tree, `cpack`.
 #   Linux:   a .deb of the target's architecture with the executables, their manual pages,
-#            the README and the licence.
+#            the README, the licence and curves-replay's Slurm job script.
 #   Windows: a .zip with curves.exe, curves-check.exe, curves-replay.exe, the README and the
 #            licence.
 include(GNUInstallDirs)
@@ -78,6 +78,10 @@ else()
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   # Debian looks for the licence under this name.
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  # The job script that replays an archive's shards as a Slurm job array and merges them.
+  if(TARGET curves-replay)
+    install(PROGRAMS share/curves-replay.sbatch DESTINATION ${CMAKE_INSTALL_DATADIR}/curves)
+  endif()
   install(FILES cmake/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME curves)
 endif()

@@ -20,11 +20,14 @@ if(CURVES_SANITIZE)
                          $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(curves_flags INTERFACE ${CURVES_SANITIZER_FLAGS})
 endif()
-if(WIN32)
-  # 32-bit x86: 64-bit reals live in SSE registers, so each store of one really rounds to 53
-  # bits; an x87 register would keep the 64-bit significand the unit is set to. The extended
-  # real stays on the x87 unit.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$" AND NOT EMSCRIPTEN)
+  # 32-bit x86 (Windows and Linux): 64-bit reals live in SSE registers, so each operation on
+  # them and each store of one rounds to 53 bits, as on x86-64; an x87 register would keep the
+  # 64-bit significand the unit is set to. The extended real stays on the x87 unit. (The
+  # WebAssembly toolchain names its processor x86 too, and has no such unit.)
   target_compile_options(curves_flags INTERFACE -msse2 -mfpmath=sse)
+endif()
+if(WIN32)
   # Linked whole, so that the program runs on a plain system with no compiler libraries.
   target_link_options(curves_flags INTERFACE -static -static-libgcc -static-libstdc++)
 endif()

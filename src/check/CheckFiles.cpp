@@ -36,9 +36,16 @@ int32_t InputStandardOutput(platform::Handle* handle) {
   return InputLayer().StandardOutput(handle);
 }
 
-constexpr platform::FileCalls TappedCalls{InputPrepare, InputOpen,  InputCreate, TappedRead,
-                                          InputWrite,   InputClose, InputKind,
-                                          InputStandardOutput};
+constexpr platform::FileCalls TappedCalls{
+    .PrepareProcess = InputPrepare,
+    .OpenToRead = InputOpen,
+    .CreateToWrite = InputCreate,
+    .Read = TappedRead,
+    .Write = InputWrite,
+    .Close = InputClose,
+    .KindOf = InputKind,
+    .StandardOutput = InputStandardOutput,
+};
 
 int32_t NoPreparation() { return 0; }
 int32_t NoOpen(const char*, platform::Handle* handle) {

@@ -26,8 +26,12 @@ namespace curves::check {
 namespace {
 
 // A NaN that no step of a run can store (every invalid operation raises): a Difference entry
-// still holding it was not reached.
-constexpr uint64_t NotReachedBits = 0x7FF4'0000'C0DE'C0DEull;
+// still holding it was not reached. A quiet one, with a payload of its own, which every load,
+// store and register move keeps bit for bit; a signalling one comes out quieted wherever the
+// value passes through an x87 register (32-bit x86 without SSE), and no entry would match.
+constexpr uint64_t NotReachedBits = 0x7FFC'0000'C0DE'C0DEull;
+static_assert((NotReachedBits & 0x7FF8'0000'0000'0000ull) == 0x7FF8'0000'0000'0000ull,
+              "the marker must be a quiet NaN");
 
 bool NotReached(double value) { return std::bit_cast<uint64_t>(value) == NotReachedBits; }
 

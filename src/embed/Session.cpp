@@ -22,9 +22,10 @@ namespace {
 
 static_assert(std::is_trivially_copyable_v<RunState>);
 
-// For the length of a call: this thread's file calls act on the session's directory, and the
-// caller's numeric environment (rounding, precision, fault flags and masks of both units) is
-// put back at the end, whatever the run did to it.
+// For the length of a call: this thread's file calls act on the session's directory (it stays
+// the thread's until another session's call names its own: every call names it first), and
+// the caller's numeric environment (rounding, precision, fault flags and masks of both units)
+// is put back at the end, whatever the run did to it.
 class CallScope {
  public:
   explicit CallScope(memory::Directory& directory) {
@@ -32,11 +33,7 @@ class CallScope {
     memory::UseDirectory(&directory);
     LastIoCode = 0;
   }
-  ~CallScope() {
-    LastIoCode = 0;
-    memory::UseDirectory(nullptr);
-    std::fesetenv(&caller_);
-  }
+  ~CallScope() { std::fesetenv(&caller_); }
   CallScope(const CallScope&) = delete;
   CallScope& operator=(const CallScope&) = delete;
 
@@ -56,11 +53,10 @@ namespace in_directory {
 constexpr platform::Handle CapturedOutput = -2;
 
 struct Capture {
-  memory::Directory* output;
   int32_t* created;
   int32_t* createdCount;
 };
-CURVES_RUN_STATE Capture* capture = nullptr;
+CURVES_RUN_STATE Capture* capture = nullptr;  // set before each run in a directory
 
 const platform::FileCalls& Native() { return platform::NativeFileCalls(); }
 
@@ -84,12 +80,7 @@ int32_t Read(platform::Handle handle, unsigned char* buffer, int32_t size, int32
 }
 int32_t Write(platform::Handle handle, const unsigned char* bytes, int32_t count) {
   if (handle != CapturedOutput) return Native().Write(handle, bytes, count);
-  memory::DirectoryState& state = capture->output->state;
-  const int32_t room = memory::StandardOutputCapacity - state.outputSize;
-  const int32_t n = count < room ? count : room;
-  std::memcpy(capture->output->standardOutput + state.outputSize, bytes,
-              static_cast<std::size_t>(n));
-  state.outputSize += n;
+  memory::AppendStandardOutput(bytes, count);  // the session's directory is this thread's
   return 0;
 }
 int32_t Close(platform::Handle handle) {
@@ -119,24 +110,21 @@ constexpr platform::FileCalls Calls{
 }  // namespace
 
 const char* RunPath(int32_t which) {
-  static constexpr const char* Paths[RunPathCount] = {
-      SampleFilePath, ReferenceFilePath, StatisticsFilePath,
-      CommaTablePath, BlankTablePath,    GridIndexTablePath};
+  static constexpr const char* Paths[RunPathCount] = {SampleFilePath,     ReferenceFilePath,
+                                                      StatisticsFilePath, CommaTablePath,
+                                                      BlankTablePath,     GridIndexTablePath};
   return which >= 0 && which < RunPathCount ? Paths[which] : "";
 }
 
 void Session::Reset(bool directoryExists, int32_t diskBytes) {
   memory::UseDirectory(&directory_);
   memory::ResetFiles(directoryExists, diskBytes);
-  memory::UseDirectory(nullptr);
 }
 
 bool Session::Put(const char* path, const unsigned char* bytes, int32_t size, bool readOnly,
                   bool unreadable) {
   memory::UseDirectory(&directory_);
-  const bool put = memory::PutFile(path, bytes, size, readOnly, unreadable);
-  memory::UseDirectory(nullptr);
-  return put;
+  return memory::PutFile(path, bytes, size, readOnly, unreadable);
 }
 
 int32_t Session::Run() {
@@ -155,7 +143,7 @@ int32_t Session::RunInDirectory(const char* path, int32_t* error) {
   CallScope scope(directory_);
   memory::ResetFiles(true, 0);
   createdCount_ = 0;
-  in_directory::Capture capture{&directory_, created_, &createdCount_};
+  in_directory::Capture capture{created_, &createdCount_};
   *error = platform::EnterRunDirectory(path);
   if (*error != 0) return -1;
   in_directory::capture = &capture;
@@ -164,7 +152,14 @@ int32_t Session::RunInDirectory(const char* path, int32_t* error) {
   run_.StatisticsFile.Calls = &in_directory::Calls;
   run_.StandardOutput.Calls = &in_directory::Calls;
   const int32_t status = RunUnderTopLevelHandler(run_, RunDriver);
-  in_directory::capture = nullptr;
+  // A failed run leaves its open file as it is, for the process's exit to close; the host's
+  // process goes on, so the descriptor (and its lock) is released here, writing nothing more.
+  for (TextFile* file : {&run_.SharedFile, &run_.StatisticsFile}) {
+    if ((file->Mode == FileMode::Input || file->Mode == FileMode::Output) && file->OwnsHandle) {
+      platform::NativeFileCalls().Close(file->Handle);
+      file->Mode = FileMode::Closed;
+    }
+  }
   platform::LeaveRunDirectory();
   return status;
 }
@@ -176,10 +171,9 @@ CheckOutcome Session::Check() {
     CallScope scope(directory_);
     InitNumericEnvironment();
     std::memset(&values_, 0, sizeof values_);
-    check::CheckIn(&InMemory);
+    check::CheckIn(&InMemory);  // this thread's checks are all on a session's directory
     outcome.completes = check::CheckInputFiles(values_, result) &&
                         check::CheckComputation(values_, result, nullptr);
-    check::CheckIn(nullptr);
   }
   for (const check::Finding& finding : result.findings) {
     const int64_t line = finding.placed ? finding.place.line : 0;
@@ -193,16 +187,12 @@ CheckOutcome Session::Check() {
 
 int32_t Session::FileCount() {
   memory::UseDirectory(&directory_);
-  const int32_t count = memory::FileCount();
-  memory::UseDirectory(nullptr);
-  return count;
+  return memory::FileCount();
 }
 
 memory::FileView Session::FileAt(int32_t index) {
   memory::UseDirectory(&directory_);
-  const memory::FileView view = memory::FileAt(index);
-  memory::UseDirectory(nullptr);
-  return view;
+  return memory::FileAt(index);
 }
 
 const unsigned char* Session::OutputBytes() { return directory_.standardOutput; }

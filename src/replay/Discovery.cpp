@@ -115,16 +115,20 @@ struct Walker {
         if (!entry.is_directory(error)) continue;
         // The NORV/ of a data set is part of it, not a data set of its own.
         if (files.norv != nullptr && entry.path() == files.norv->path()) continue;
-        if (entry.is_symlink(error)) {
-          if (!archive.followLinks) continue;
-          fs::path target = fs::canonical(entry.path(), error);
-          if (error || std::find(onTheWay.begin(), onTheWay.end(), target) != onTheWay.end()) {
-            continue;
-          }
-        }
+        if (entry.is_symlink(error) && !archive.followLinks) continue;
         std::string name = entry.path().filename().generic_string();
-        onTheWay.push_back(fs::canonical(entry.path(), error));
-        Walk(entry.path(), relative == "." ? name : relative + "/" + name);
+        const std::string below = relative == "." ? name : relative + "/" + name;
+        if (!archive.followLinks) {
+          Walk(entry.path(), below);
+          continue;
+        }
+        // Following links, a directory already on the way down is not walked again.
+        fs::path target = fs::canonical(entry.path(), error);
+        if (error || std::find(onTheWay.begin(), onTheWay.end(), target) != onTheWay.end()) {
+          continue;
+        }
+        onTheWay.push_back(target);
+        Walk(entry.path(), below);
         onTheWay.pop_back();
       }
     }
@@ -185,11 +189,12 @@ bool ResolveDataSet(const Archive& archive, const FoundSet& found, DataSet& set,
   }
   const Listing& inputs = files.norv != nullptr ? files.norvListing : listing;
   const std::string prefix = files.norv != nullptr ? "NORV/" : "";
-  // A link is read only where it leads into the archive (or links are to be followed).
+  // A link is read only where it leads into the archive (or links are to be followed). The walk
+  // reached the directory through no link, so a file that is none lies in the archive.
   auto take = [&](const fs::directory_entry& entry, fs::path& into) {
     std::error_code error;
-    fs::path canonical = fs::canonical(entry.path(), error);
-    if (!archive.followLinks && (error || !Inside(canonical, archive.canonical))) {
+    if (!archive.followLinks && entry.is_symlink(error) &&
+        !Inside(fs::canonical(entry.path(), error), archive.canonical)) {
       failure = "link outside the archive: " + prefix + entry.path().filename().string();
       return false;
     }
@@ -198,8 +203,8 @@ bool ResolveDataSet(const Archive& archive, const FoundSet& found, DataSet& set,
   };
   if (files.norv != nullptr && !archive.followLinks) {
     std::error_code error;
-    fs::path canonical = fs::canonical(files.norv->path(), error);
-    if (error || !Inside(canonical, archive.canonical)) {
+    if (files.norv->is_symlink(error) &&
+        !Inside(fs::canonical(files.norv->path(), error), archive.canonical)) {
       failure = "link outside the archive: " + files.norv->path().filename().string();
       return false;
     }

@@ -39,8 +39,10 @@ std::optional<uint64_t> FirstDifference(const std::filesystem::path& first,
                                         const std::filesystem::path& second) {
   File a = Open(first);
   File b = Open(second);
-  auto bufferA = std::make_unique<char[]>(BlockSize);
-  auto bufferB = std::make_unique<char[]>(BlockSize);
+  // Not zero-filled: every byte compared has been read first. (new[] without an initialiser:
+  // libc++ 14 has no make_unique_for_overwrite.)
+  std::unique_ptr<char[]> bufferA(new char[BlockSize]);
+  std::unique_ptr<char[]> bufferB(new char[BlockSize]);
   uint64_t offset = 0;
   for (;;) {
     std::size_t na = ReadBlock(a.get(), bufferA.get(), first);

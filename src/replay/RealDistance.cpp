@@ -36,6 +36,10 @@ std::optional<double> ReadForm(std::string_view text, std::size_t start) {
     if (parsed.errorPosition != 0) return std::nullopt;
     return NarrowToReal64(parsed.value);
   } catch (const Exception&) {
+    // A conversion that raised may leave the unit's fault state behind (a pending fault, a
+    // register in use): set up again, as the program does before its failure report, so that
+    // the next reading on this thread starts from the same environment.
+    InitNumericEnvironment();
     return std::nullopt;
   }
 }

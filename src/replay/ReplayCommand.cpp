@@ -211,6 +211,7 @@ int ReplayCommand(const ReplayOptions& options, const std::string& self) {
   info.archiveDatasets = found.archiveCount;
   info.shardDatasets = found.sets.size();
   info.host = platform::HostName();
+  info.jobs = options.jobs != 0 ? options.jobs : platform::UsableProcessors();
 
   // The journal: beside the report, so that a kill leaves it; else in the scratch directory.
   const std::string journalPath = options.report.empty()
@@ -241,7 +242,7 @@ int ReplayCommand(const ReplayOptions& options, const std::string& self) {
 
   ReplaySettings settings;
   settings.run = run;
-  settings.jobs = options.jobs != 0 ? options.jobs : platform::UsableProcessors();
+  settings.jobs = info.jobs;
   settings.scratch = scratch->Path();
   settings.stopRequests = platform::StopRequests;
   settings.progress = ProgressOnTerminal();

@@ -137,6 +137,13 @@ std::vector<Case> Cases() {
        ReplaceLine(ReplaceLine(LinearReference(), 2, "2 1.7e308"), 1, "1 1"), 1,
        {{"C:3: error: ", "the difference of entry 2, its y -1.7e+308 minus the reference value "
                          "1.7e+308 at its x 2, is too large"}}},
+      {"LevelOutOfRangeAtTheLastPoint", "3\r\n1e6 1e-300\r\n1e7 3e-300\r\n1.5 0\r\n",
+       LinearReference(), 1,
+       {{"C:4: error: ", "the percentage of the level of entry 3 (its difference -15"}}},
+      {"DifferenceOverflowsAtTheFirstPoint", "2\r\n2 -1.7e308\r\n1 1\r\n",
+       ReplaceLine(ReplaceLine(LinearReference(), 2, "2 1.7e308"), 1, "1 1"), 1,
+       {{"C:2: error: ", "the difference of entry 1, its y -1.7e+308 minus the reference value "
+                         "1.7e+308 at its x 2, is too large"}}},
       {"CountOfZero", "0\r\n", LinearReference(), 1,
        {{"C:1: error: ", "a count of 0 leaves no differences to average"}}},
       {"CountOfOne", "1\r\n1 2\r\n", LinearReference(), 1,
@@ -418,11 +425,12 @@ TEST(CurvesCheckReadingTest, MemoryStaysBoundedOnALargeFile) {
 
 // Random inputs of the kinds people send, each checked and run: the verdicts and the messages
 // must agree. The seed is fixed, so a failure repeats.
+// (A token of two literals, after a hex escape, in parentheses: one element, as clang asks.)
 std::string RandomToken(std::mt19937& random) {
   static const char* const Tokens[] = {
       "1.5", "-2", "7", "3e2", "0.25", "12", "999.5", "1000", "-0", "0", "0", "1e-10", "1e-30",
       "1e-300", "2e307", "-1.7e308", "1e309", "1e6000", "-1e6000", "1,5", "e5", ".", "1e",
-      "5x", "\xC2\xA0" "5", "4.91E-06", "1d3", "$10", "1.5.3", "+.5e-3", "1e-400"};
+      "5x", ("\xC2\xA0" "5"), "4.91E-06", "1d3", "$10", "1.5.3", "+.5e-3", "1e-400"};
   const std::size_t common = 10;  // the first ones, valid and ordinary, come most often
   std::uniform_int_distribution<std::size_t> pick(0, std::size(Tokens) - 1);
   std::uniform_int_distribution<std::size_t> ordinary(0, common - 1);
@@ -431,7 +439,7 @@ std::string RandomToken(std::mt19937& random) {
 
 std::string RandomSample(std::mt19937& random) {
   static const char* const Counts[] = {"3", "5", "2", "1", "0", "20", "$A", "0x3", "-1",
-                                       "10001", "3.0", "", "\xEF\xBB\xBF" "3", "4 points"};
+                                       "10001", "3.0", "", ("\xEF\xBB\xBF" "3"), "4 points"};
   std::uniform_int_distribution<std::size_t> pick(0, std::size(Counts) - 1);
   const std::string count = random() % 3 == 0 ? Counts[pick(random)] : "4";
   const char* const lineEnd = random() % 10 == 0 ? (random() % 2 ? "\n" : "\r") : "\r\n";

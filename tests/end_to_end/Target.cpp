@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -25,10 +26,14 @@ Target NativeTarget() {
   return native;
 }
 
-Target WineTarget(const std::string& windowsBuild) {
+// A Windows build's curves.exe under Wine, in its build's own prefix: 32-bit (the windows
+// preset's) or 64-bit (windows64's, a win64 prefix).
+Target WineTarget(const std::string& windowsBuild, bool win64) {
   Target wine;
-  wine.name = "Wine";
+  wine.name = win64 ? "Wine64" : "Wine";
+  wine.preset = win64 ? "windows64" : "windows";
   wine.platform = Platform::Wine;
+  wine.win64 = win64;
   wine.winePrefix = windowsBuild + "/wineprefix";
   wine.wineTools = CURVES_WINE_TOOLS;
   wine.helperDir = windowsBuild + "/tests/wine/";
@@ -82,27 +87,30 @@ Target LinuxBuildTarget(const std::string& name, const std::string& build) {
                            ")");
 }
 
-// Makes the prefix on the first Wine case of this process (later calls see it ready at once).
+// Makes the prefix on the first case of this process in it (later calls see it ready at once).
 void PrepareWine(const Target& target) {
-  static bool prepared = false;
-  if (prepared) return;
+  static std::set<std::string> prepared;
+  if (prepared.count(target.winePrefix) != 0) return;
   const std::string& exe = target.command.back();
   for (const std::string& needed : {exe, target.helperDir + "hold_file.exe"}) {
-    if (!PathExists(needed)) ThrowMissingBuild(needed, "windows");
+    if (!PathExists(needed)) ThrowMissingBuild(needed, target.preset);
   }
-  ProcessResult made =
-      RunProcess({target.wineTools + "/prepare-prefix.sh", target.winePrefix}, "/");
+  ProcessResult made = RunProcess({target.wineTools + "/prepare-prefix.sh",
+                                   target.win64 ? "--win64" : "--win32", target.winePrefix},
+                                  "/");
   if (made.exitStatus != 0) {
     throw std::runtime_error("cannot make the Wine prefix " + target.winePrefix + "; see " +
                              target.winePrefix + ".log");
   }
-  prepared = true;
+  prepared.insert(target.winePrefix);
 }
 
 }  // namespace
 
 std::vector<std::string> Target::UnderWine(std::vector<std::string> program) const {
-  program.insert(program.begin(), {wineTools + "/run.sh", winePrefix});
+  program.insert(program.begin(), winePrefix);
+  if (win64) program.insert(program.begin(), "--win64");
+  program.insert(program.begin(), wineTools + "/run.sh");
   return program;
 }
 
@@ -113,7 +121,10 @@ std::string Target::ProgramPath(const std::string& fileName) const {
 std::vector<Target> AvailableTargets() {
   std::vector<Target> targets = {NativeTarget()};
   if (std::string windowsBuild = CURVES_WINDOWS_BUILD; !windowsBuild.empty()) {
-    targets.push_back(WineTarget(windowsBuild));
+    targets.push_back(WineTarget(windowsBuild, false));
+  }
+  if (std::string windows64Build = CURVES_WINDOWS64_BUILD; !windows64Build.empty()) {
+    targets.push_back(WineTarget(windows64Build, true));
   }
   for (const auto& [name, build] : LinuxBuilds()) targets.push_back(LinuxBuildTarget(name, build));
   return targets;

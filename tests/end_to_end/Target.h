@@ -25,6 +25,7 @@ struct Target {
   std::string preset;  // the preset that builds another build (empty: the build under test)
 
   // Wine only.
+  bool win64 = false;      // a 64-bit build, in a win64 prefix
   std::string winePrefix;  // the prefix whose drive_c/NORV/ is C:\NORV\ .
   std::string wineTools;   // run.sh and prepare-prefix.sh
   std::string helperDir;   // the Windows helper programs (hold_file.exe)
@@ -41,8 +42,9 @@ struct Target {
 inline void PrintTo(const Target& target, std::ostream* out) { *out << target.name; }
 
 // The targets this test program was configured with: the native build always and first, the
-// Windows build when the build was configured with CURVES_WINDOWS_BUILD, the other Linux builds
-// (ARM64 with CURVES_ARM64_BUILD, and those of CURVES_LINUX_BUILDS: s390x, ... under qemu-user).
+// Windows build when the build was configured with CURVES_WINDOWS_BUILD (and the 64-bit one
+// with CURVES_WINDOWS64_BUILD), the other Linux builds
+// of CURVES_LINUX_BUILDS (ARM64, s390x, ... under qemu-user).
 std::vector<Target> AvailableTargets();
 
 // A fresh, empty fixed directory for one test (the old one and everything in it removed). Throws

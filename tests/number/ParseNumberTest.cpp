@@ -7,11 +7,12 @@
 #include <random>
 #include <string>
 
+#include "number/RealScanner.h"
 #include "runtime/Errors.h"
 #include "runtime/NumericEnvironment.h"
 #include "support/ExtendedPrint.h"
-#include "support/MpfrOracle.h"
 #include "support/MismatchLog.h"
+#include "support/MpfrOracle.h"
 
 namespace curves {
 namespace {
@@ -146,6 +147,8 @@ TEST(ParseReal, ValidTokensAsStored) {
       {"1e10000", 0x7FF0000000000000},
       {"-2.5e-99999", 0x8000000000000000},
       {"7e-21474836480", 0},
+      // Leading spaces are skipped, as for an integer.
+      {"  2.5", 0x4004000000000000},
   };
   for (const RealCase& c : cases) {
     EXPECT_EQ(StoredBits(c.token), c.bits) << c.token << " read as " << std::hex
@@ -271,6 +274,57 @@ TEST(ParseReal, DigitRunsEndAtTheFirstByteThatIsNoDigit) {
       }
     }
   }
+}
+
+// The reader's scan in place, fenced by the byte after the token (a blank or the block's stop
+// byte) and taking digits eight at a time, against the bounded scan of the same token: every
+// field of the record the same, for digit runs of every length around the word and the unrolled
+// steps, in the integer part, the fraction and the exponent (the flag of a token that may not
+// end where it stops is only read at a blank).
+TEST(ParseReal, FencedScanReadsAsTheBoundedScan) {
+  const std::string digits = "3141592653589793238462643383279";
+  const char* const fences[] = {" ", "\r", "\xFF"};
+  testing::MismatchLog log;
+  for (std::size_t i = 0; i <= 24; ++i) {
+    for (std::size_t f = 0; f <= 24; f += (f < 14 ? 1 : 5)) {
+      for (const char* exponent : {"", "e7", "E-123456789012"}) {
+        std::string token = "-" + digits.substr(0, i);
+        if (f > 0) token += "." + digits.substr(i % 7, f);
+        token += exponent;
+        const RealScan bounded = ScanReal(token.data(), token.data() + token.size());
+        for (const char* fence : fences) {
+          // The fence, then zeros: the fenced scan's word reads stay inside the buffer.
+          std::string block = token + fence + std::string(16, '\0');
+          const char* start = block.data();
+          const RealScan fenced = ScanReal<ScanBounds::Fenced>(start, start + token.size() + 1);
+          log.Check(fenced.stop - start == bounded.stop - token.data() &&
+                        fenced.leading == bounded.leading &&
+                        fenced.integerDigits == bounded.integerDigits &&
+                        fenced.fractionDigits == bounded.fractionDigits &&
+                        fenced.exponent == bounded.exponent &&
+                        // At the stop byte the reader takes no token as whole, whatever the flag.
+                        (fenced.incomplete == bounded.incomplete || *fence == '\xFF') &&
+                        fenced.negative == bounded.negative,
+                    [&] {
+                      return token + ": fenced stop " + std::to_string(fenced.stop - start) +
+                             ", digits " + std::to_string(fenced.integerDigits) + "." +
+                             std::to_string(fenced.fractionDigits) + "; bounded stop " +
+                             std::to_string(bounded.stop - token.data()) + ", digits " +
+                             std::to_string(bounded.integerDigits) + "." +
+                             std::to_string(bounded.fractionDigits) + " (leading " +
+                             std::to_string(fenced.leading) + "/" +
+                             std::to_string(bounded.leading) + ", exponent " +
+                             std::to_string(fenced.exponent) + "/" +
+                             std::to_string(bounded.exponent) + ", incomplete " +
+                             std::to_string(fenced.incomplete) + "/" +
+                             std::to_string(bounded.incomplete) + ", fence " +
+                             std::to_string(static_cast<unsigned char>(*fence)) + ")";
+                    });
+        }
+      }
+    }
+  }
+  log.ExpectNone("the fenced scan");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -44,9 +45,12 @@ Mapping MappingOf(std::uintptr_t address) {
     std::string range, perms, offset;
     Line line{};
     in >> range >> perms >> offset >> line.device >> line.inode >> line.path;
-    std::size_t dash = range.find('-');
-    line.start = std::stoull(range.substr(0, dash), nullptr, 16);
-    line.end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    // Read straight into the pointer-wide fields: this process's addresses fit them.
+    const char* first = range.data();
+    const char* last = range.data() + range.size();
+    const auto [dash, startError] = std::from_chars(first, last, line.start, 16);
+    const auto [end, endError] = std::from_chars(dash + 1, last, line.end, 16);
+    if (startError != std::errc{} || endError != std::errc{} || *dash != '-') continue;
     lines.push_back(line);
     if (address >= line.start && address < line.end && line.inode != 0) {
       result.found = true;
@@ -68,6 +72,18 @@ Mapping MappingOf(std::uintptr_t address) {
 unsigned long InodeOf(const char* path) {
   struct stat status {};
   return stat(path, &status) == 0 ? static_cast<unsigned long>(status.st_ino) : 0;
+}
+
+// The file a path names in the target's file tree. Under qemu-user the target's loader names a
+// library by its path there (/lib/libc.so.6), which the emulator maps from its -L directory;
+// where the emulator does not translate the path for stat (qemu-arm), it lies in that directory.
+unsigned long InodeInTheTargetTree(const char* path) {
+#ifdef CURVES_TEST_SYSROOT
+  if (const unsigned long inode = InodeOf((std::string(CURVES_TEST_SYSROOT) + path).c_str())) {
+    return inode;
+  }
+#endif
+  return InodeOf(path);
 }
 
 const char* FileNameOf(const char* path) {
@@ -106,7 +122,7 @@ TEST(FindModule, FunctionOfTheCLibraryGivesTheLibrary) {
 
   Mapping mapping = MappingOf(reinterpret_cast<std::uintptr_t>(address));
   ASSERT_TRUE(mapping.found);
-  EXPECT_EQ(InodeOf(path), mapping.inode) << path << " versus " << mapping.path;
+  EXPECT_EQ(InodeInTheTargetTree(path), mapping.inode) << path << " versus " << mapping.path;
   EXPECT_EQ(base, mapping.imageStart);
 }
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -326,12 +327,15 @@ TEST(PosixFileCalls, PrepareProcessFillsClosedStandardDescriptorsWithTheNullDevi
   const int status = ExitStatusInChild([&] {
     close(STDIN_FILENO);
     close(STDOUT_FILENO);
+    close(STDERR_FILENO);
     Native().PrepareProcess();
     TempDirectory dir;
     testing::Opened created = CreateToWrite(dir / "result.txt");
-    struct stat in {}, out {};
+    struct stat in {
+    }, out{}, err{};
     const bool filled = fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
-                        in.st_rdev == null.st_rdev && out.st_rdev == null.st_rdev;
+                        fstat(STDERR_FILENO, &err) == 0 && in.st_rdev == null.st_rdev &&
+                        out.st_rdev == null.st_rdev && err.st_rdev == null.st_rdev;
     const bool apart = created.code == 0 && created.handle > STDERR_FILENO;
     if (created.code == 0) Native().Close(created.handle);
     return filled && apart ? 0 : 1;
@@ -352,6 +356,17 @@ TEST(PosixFileCalls, PrepareProcessFailsWhenAStandardDescriptorCannotBeFilled) {
   EXPECT_EQ(status, 0) << "the process counted as ready with a standard descriptor closed";
 }
 
+// The least handle above every descriptor, where the handle type has one. A template, so that
+// with 32-bit handles the sum that would overflow is never made.
+template <typename H>
+std::optional<H> FirstHandleBeyondDescriptors() {
+  if constexpr (std::numeric_limits<H>::max() > std::numeric_limits<int>::max()) {
+    return H{std::numeric_limits<int>::max()} + 1;
+  } else {
+    return std::nullopt;
+  }
+}
+
 TEST(PosixFileCalls, HandlesThatAreNotOpenFail) {
   int closed = dup(STDOUT_FILENO);
   ASSERT_GE(closed, 0);
@@ -364,13 +379,15 @@ TEST(PosixFileCalls, HandlesThatAreNotOpenFail) {
     EXPECT_EQ(Write(handle, "x"), OwnErrorOffset + EBADF) << handle;
     EXPECT_EQ(Native().Close(handle), OwnErrorOffset + EBADF) << handle;
   }
-  // A handle beyond the descriptors' range is none either.
-  const auto beyond = static_cast<Handle>(std::numeric_limits<int>::max()) + 1;
-  EXPECT_EQ(Write(beyond, "x"), OwnErrorOffset + EBADF);
+  // A handle beyond the descriptors' range is none either (where a handle is wider than a
+  // descriptor; with 32-bit handles there is none).
+  if (const std::optional<Handle> beyond = FirstHandleBeyondDescriptors<Handle>()) {
+    EXPECT_EQ(Write(*beyond, "x"), OwnErrorOffset + EBADF);
+  }
 }
 
-// A write of no bytes succeeds without a call; a negative count is refused. Neither touches
-// the file.
+// A write or a read of no bytes succeeds; a negative count is refused. Neither touches the
+// file.
 TEST(PosixFileCalls, WriteOfNoBytesOrOfANegativeCount) {
   Native().PrepareProcess();
   TempDirectory dir;
@@ -383,6 +400,17 @@ TEST(PosixFileCalls, WriteOfNoBytesOrOfANegativeCount) {
   EXPECT_EQ(Native().Write(created.handle, bytes, 1), 0);
   EXPECT_EQ(Native().Close(created.handle), 0);
   EXPECT_EQ(ReadBytes(path), "a");
+
+  testing::Opened reader = OpenToRead(path);
+  ASSERT_EQ(reader.code, 0);
+  unsigned char buffer[4] = {};
+  int32_t got = 99;
+  EXPECT_EQ(Native().Read(reader.handle, buffer, 0, &got), 0);
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(Native().Read(reader.handle, buffer, -1, &got), OwnErrorOffset + EINVAL);
+  EXPECT_EQ(Native().Read(reader.handle, buffer, 4, &got), 0);
+  EXPECT_EQ(got, 1) << "a read of no bytes took one";
+  EXPECT_EQ(Native().Close(reader.handle), 0);
 }
 
 }  // namespace

@@ -13,8 +13,13 @@
 #include "runtime/FailureReport.h"
 
 // The import slot of the C library's strlen: filled by the loader with its address inside the
-// system's C runtime library, an image other than this program.
+// system's C runtime library, an image other than this program. 32-bit x86 decorates a C name
+// with a leading underscore, x86-64 does not.
+#if defined(_WIN64)
+extern "C" const void* const ImportedStrlen __asm__("__imp_strlen");
+#else
 extern "C" const void* const ImportedStrlen __asm__("__imp__strlen");
+#endif
 
 namespace curves::platform {
 namespace {

@@ -1,5 +1,8 @@
 # run_arrays: the input files it writes read back as the arrays given, run as run() runs them,
 # and bad arrays are refused before anything runs, naming the array and the index.
+import ctypes
+import ctypes.util
+
 import numpy as np
 import pytest
 
@@ -28,6 +31,32 @@ def test_shortest_forms():
     result = curves.run_arrays([0.1, -0.0, 1e-30, 2.0], [5e-324, 1.7976931348623157e308, 3.0, 1.0], GRID_X, GRID_Y)
     lines = result.inputs[0].split(b"\r\n")
     assert lines[:5] == [b"4", b"0.1 5e-324", b"-0 1.7976931348623157e+308", b"1e-30 3", b"2 1"]
+
+
+# Doubles whose shortest text the run's conversion (which rounds twice) reads as a neighbour:
+# they are written with more digits, which it reads back exactly.
+MISREAD_SHORTEST = [5.808330115513288e-164, 6.89214912950418e+269, 1.812408169545165e-299]
+
+
+def test_values_whose_shortest_text_reads_back_otherwise_get_a_longer_one():
+    result = curves.run_arrays(MISREAD_SHORTEST, [1.0, 2.0, 3.0], GRID_X, GRID_Y)
+    texts = [line.split(b" ")[0].decode() for line in result.inputs[0].split(b"\r\n")[1:4]]
+    assert texts == ["5.8083301155132876e-164", "6.892149129504179e+269", "1.8124081695451649e-299"]
+    assert [float(t) for t in texts] == MISREAD_SHORTEST
+    if result.x_exact is not None:
+        assert result.x_exact.tolist() == MISREAD_SHORTEST
+
+
+def test_the_written_inputs_do_not_follow_the_callers_rounding():
+    libm = ctypes.CDLL(ctypes.util.find_library("m"))
+    expected = curves.run_arrays(MISREAD_SHORTEST, [1.0, 2.0, 3.0], GRID_X, GRID_Y).inputs
+    nearest = libm.fegetround()
+    assert libm.fesetround(0x800) == 0  # FE_UPWARD on x86-64
+    try:
+        assert curves.run_arrays(MISREAD_SHORTEST, [1.0, 2.0, 3.0], GRID_X, GRID_Y).inputs == expected
+        assert libm.fegetround() == 0x800
+    finally:
+        libm.fesetround(nearest)
 
 
 ok = np.ones(3)

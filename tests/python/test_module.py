@@ -91,6 +91,18 @@ def test_exact_values_round_to_the_written_ones():
     assert all(close(e, w) for e, w in zip(result.difference_exact, result.difference))
     assert np.array_equal(result.x_exact, result.x_exact.astype(np.float64).astype(np.longdouble))
     assert not np.array_equal(result.difference_exact, result.difference.astype(np.longdouble))
+    # The mean and standard deviation as the run makes them, each step rounded to 64 bits: the
+    # values given are those, not their nearest doubles.
+    total = np.longdouble(0)
+    for d in result.difference_exact:
+        total = total + d
+    mean = total / np.longdouble(len(result.difference_exact))
+    squares = np.longdouble(0)
+    for d in result.difference_exact:
+        squares = squares + (d - mean) * (d - mean)
+    std = np.sqrt(squares / np.longdouble(len(result.difference_exact) - 1))
+    assert (result.mean_exact, result.std_exact) == (mean, std)
+    assert result.mean_exact != np.longdouble(float(result.mean_exact)) or result.std_exact != np.longdouble(float(result.std_exact))
 
 
 def test_check_gives_curves_checks_findings(tmp_path):
@@ -135,17 +147,25 @@ def test_text_file_object_is_refused():
             curves.run(text, EXAMPLE[1])
 
 
-def test_callers_rounding_mode_is_given_back():
+# Inputs whose reading and levels round differently when rounding upward.
+ROUNDING_SAMPLES = [b"2\r\n1 1.7976931348623158e308\r\n2 3\r\n",
+                    b"2\r\n1 2.2250738585072014e-308\r\n2 -1.7976931348623157e308\r\n"]
+
+
+def test_the_callers_rounding_mode_changes_nothing_and_is_given_back():
     libm = ctypes.CDLL(ctypes.util.find_library("m"))
     upward = 0x800  # FE_UPWARD on x86-64
+    calls = [lambda: curves.run(*EXAMPLE).files] + [
+        (lambda s: lambda: [str(f) for f in curves.check(s, linear(1000))])(s) for s in ROUNDING_SAMPLES]
+    expected = [call() for call in calls]
     nearest = libm.fegetround()
     assert libm.fesetround(upward) == 0
     try:
-        result = curves.run(*EXAMPLE)
-        assert libm.fegetround() == upward
+        for call, want in zip(calls, expected):
+            assert call() == want
+            assert libm.fegetround() == upward
     finally:
         libm.fesetround(nearest)
-    assert result.files == curves.run(*EXAMPLE).files
 
 
 @pytest.mark.parametrize("name,files", CASES, ids=[c[0] for c in CASES])
@@ -165,3 +185,33 @@ def test_run_directory_leaves_the_working_directory_and_refuses_a_missing_one(wo
     with pytest.raises(FileNotFoundError):
         curves.run_directory(work / "no-such-directory")
     assert os.getcwd() == here
+
+
+# The token each finding stands at, by line ends of each kind and in either file.
+@pytest.mark.parametrize("sample,reference,file,line,column,token", [
+    (b"1\r\n1,5 2\r\n", None, "VeltoOutC.txt", 2, 1, b"1,5"),
+    (b"2\r\n1 1e5000\r\n2 3\r\n", None, "VeltoOutC.txt", 2, 3, b"1e5000"),
+    (b"1 7\r\n1 2\r\n", None, "VeltoOutC.txt", 1, 3, b"7"),
+    (b"2\r1 5\r2 x7\x1a", None, "VeltoOutC.txt", 3, 3, b"x7"),
+    (b"3\n1 5\n2 6\n3 y\n", None, "VeltoOutC.txt", 4, 3, b"y"),
+    (b"1\r\n1 2\r\n", linear(1000).replace(b"3 30\r\n", b"3 4,0\r\n", 1), "VeltoOutB.txt", 3, 3, b"4,0"),
+])
+def test_the_token_at_a_finding(sample, reference, file, line, column, token):
+    findings = curves.check(sample, reference if reference is not None else linear(1000))
+    found = next(f for f in findings if f.severity in ("error", "warning"))
+    assert (found.file.endswith(file), found.line, found.column, found.token) == (True, line, column, token)
+
+
+def test_runs_in_a_directory_leave_no_descriptor_behind_and_close_none_of_the_callers(work):
+    complete, failing = work / "module" / "descriptors-complete", work / "module" / "descriptors-failing"
+    make_directory(complete, {"VeltoOutC.txt": EXAMPLE[0], "VeltoOutB.txt": EXAMPLE[1]})
+    make_directory(failing, {"VeltoOutC.txt": EXAMPLE[0][:200].rsplit(b"\r\n", 1)[0] + b"\r\n", "VeltoOutB.txt": EXAMPLE[1]})
+    descriptors = lambda: len(os.listdir("/proc/self/fd"))
+    before = descriptors()
+    for root, status in [(complete, 0), (failing, 1)] * 10:
+        assert curves.run_directory(root).status == status
+    assert descriptors() == before
+    root = failing
+    with open(DATA / "VeltoOutC.txt", "rb") as mine:  # takes the lowest free descriptor
+        curves.run_directory(root)
+        assert mine.read(10) == EXAMPLE[0][:10]

@@ -137,6 +137,24 @@ TEST_F(ReplayStop, AHungRunTimesOutAndTheReplayGoesOn) {
       << run.out;
 }
 
+// A program that fails without a failure report is named by how it ended and what it wrote;
+// -j is recorded, by default the processors the replay may use.
+TEST_F(ReplayStop, AFailureWithoutAReportAndTheJobsAreRecorded) {
+  fs::remove_all(archive_ + "/copies");
+  const std::string odd = root_ + "/odd";
+  WriteFileBytes(odd, "#!/bin/sh\nprintf 'first\\nsecond'\nexit 3\n");
+  fs::permissions(odd, fs::perms::owner_all);
+  const std::string json = root_ + "/r.json";
+  std::vector<std::string> argv = {"taskset", "-c", "0,1", CURVES_REPLAY_PROGRAM, "--program",
+                                   odd, "--report", json, Path("2019")};
+  end_to_end::RunProcess(argv, root_, {"TMPDIR=" + tmp_});
+  Json report = ParseJson(ReadFileBytes(json));
+  EXPECT_EQ(report["jobs"].number, 2) << "the processors taskset left it";
+  EXPECT_EQ(report["datasets"].items.at(0)["message"].text, "exit status 3: first second");
+  RunReplay({"-j", "5", "--report", json, Path("2019")}, root_, tmp_);
+  EXPECT_EQ(ParseJson(ReadFileBytes(json))["jobs"].number, 5);
+}
+
 TEST_F(ReplayStop, AClosedStandardOutputEndsNothing) {
   const std::string json = root_ + "/r.json";
   // The reader is gone before the table is written: the write fails, and the replay goes on.

@@ -14,8 +14,10 @@
 #include "replay/RealDistance.h"
 #include "replay/ReplayCommandLine.h"
 #include "replay/Reports.h"
+#include "replay/Sha256.h"
 #include "replay/Shard.h"
 #include "runtime/NumericEnvironment.h"
+#include "../support/X87Unit.h"
 
 namespace curves::replay {
 namespace {
@@ -52,6 +54,22 @@ TEST(ReplayUnit, UlpsAtTheDifferingReal) {
   }
 }
 
+// A reading that raises (a value beyond a 64-bit real) leaves no fault flag behind on the unit,
+// so that the next reading on the thread starts from the environment the program sets up.
+TEST(ReplayUnit, AReadingThatRaisesLeavesTheEnvironmentSetUp) {
+#if CURVES_TEST_X87
+  InitNumericEnvironment();
+  EXPECT_EQ(UlpsAtDifference(" 1.00000000000000E+0400", " 1.00000000000001E+0400", 15),
+            std::nullopt);
+  uint16_t status = 0;
+  asm volatile("fnstsw %0" : "=m"(status));
+  EXPECT_EQ(status & 0x3F, 0) << "fault flags left: " << std::hex << status;
+  EXPECT_EQ(UlpsAtDifference(" 1.00000000000000E+0000", " 1.00000000000001E+0000", 15), 45u);
+#else
+  GTEST_SKIP() << "no x87 unit in this build";
+#endif
+}
+
 TEST(ReplayUnit, FirstDifferingLine) {
   fs::path dir = end_to_end::MakeTempDirectory();
   auto write = [&](const char* name, const std::string& bytes) {
@@ -82,6 +100,20 @@ TEST(ReplayUnit, FirstDifferingLine) {
     EXPECT_EQ(d->second, c.secondLine) << c.second;
   }
   EXPECT_THROW(CompareFiles(dir / "a", dir / "absent"), std::runtime_error);
+  fs::remove_all(dir);
+}
+
+// The published test vectors: across two blocks, and a million bytes read in blocks from a file.
+TEST(ReplayUnit, Sha256) {
+  EXPECT_EQ(Sha256(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Sha256("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  fs::path dir = end_to_end::MakeTempDirectory();
+  std::ofstream(dir / "f", std::ios::binary) << std::string(1000000, 'a');
+  EXPECT_EQ(FileSha256((dir / "f").string()),
+            "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  EXPECT_EQ(FileSha256((dir / "absent").string()), "");
   fs::remove_all(dir);
 }
 
@@ -118,6 +150,24 @@ TEST(ReplayUnit, CommandLine) {
   EXPECT_EQ(all.options.shard->index, 2u);
   EXPECT_EQ(all.options.dirs, (std::vector<std::string>{"a", "-b"}));
   EXPECT_EQ(ParseReplayCommandLine({"-j8", "a"}).options.jobs, 8u);
+  EXPECT_EQ(all.options.timeoutSeconds, 300) << "the default";
+
+  ParsedCommandLine more = ParseReplayCommandLine(
+      {"--timeout", "20", "--output=out", "--resume", "--follow-links", "a"});
+  ASSERT_EQ(more.error, "");
+  EXPECT_EQ(more.options.timeoutSeconds, 20);
+  EXPECT_EQ(more.options.output, "out");
+  EXPECT_TRUE(more.options.resume);
+  EXPECT_TRUE(more.options.followLinks);
+  EXPECT_FALSE(more.options.merge);
+
+  ParsedCommandLine merge =
+      ParseReplayCommandLine({"merge", "s1.json", "--report", "all.json", "s2.json"});
+  ASSERT_EQ(merge.error, "");
+  EXPECT_TRUE(merge.options.merge);
+  EXPECT_EQ(merge.options.report, "all.json");
+  EXPECT_EQ(merge.options.dirs, (std::vector<std::string>{"s1.json", "s2.json"}));
+  EXPECT_FALSE(ParseReplayCommandLine({"./merge"}).options.merge) << "a DIR named merge";
 
   const std::vector<std::vector<std::string>> usageErrors = {{},
                                                              {"-j", "0", "a"},
@@ -126,7 +176,15 @@ TEST(ReplayUnit, CommandLine) {
                                                              {"--shard", "4/3", "a"},
                                                              {"--frobnicate", "a"},
                                                              {"--report=", "a"},
-                                                             {"--program"}};
+                                                             {"--program"},
+                                                             {"--timeout", "0", "a"},
+                                                             {"--timeout", "1.5", "a"},
+                                                             {"--timeout", "1000000", "a"},
+                                                             {"--resume", "a"},
+                                                             {"merge"},
+                                                             {"merge", "-j", "2", "r.json"},
+                                                             {"merge", "--shard", "1/2", "r.json"},
+                                                             {"merge", "--resume", "r.json"}};
   for (const auto& arguments : usageErrors) {
     EXPECT_NE(ParseReplayCommandLine(arguments).error, "")
         << (arguments.empty() ? "(none)" : arguments[0]);

@@ -10,16 +10,16 @@
 namespace curves {
 namespace {
 
-bool Count(int& evaluations) {
-  ++evaluations;
-  return true;
-}
-
 // Checked builds evaluate the condition once; the others never do, so a condition costs nothing
-// there.
+// there. (A lambda, not a function of this file: one used only where it is never evaluated
+// would be an unneeded declaration to clang.)
 TEST(AssertTest, ConditionIsEvaluatedOnlyWhereChecksAreOn) {
   int evaluations = 0;
-  CURVES_ASSERT(Count(evaluations));
+  const auto count = [&evaluations] {
+    ++evaluations;
+    return true;
+  };
+  CURVES_ASSERT(count());
   EXPECT_EQ(evaluations, CURVES_ASSERTIONS ? 1 : 0);
 }
 

@@ -72,11 +72,14 @@ std::string Hex(Raw a) {
   std::snprintf(text, sizeof text, "%04X:%016" PRIX64, a.signExponent, a.significand);
   return text;
 }
+#if defined(__SIZEOF_INT128__)
+// For the comparison of the two forms of the 128-bit steps, which needs the compiler's form.
 std::string Hex64(uint64_t v) {
   char text[20];
   std::snprintf(text, sizeof text, "%016" PRIX64, v);
   return text;
 }
+#endif
 
 // What one operation gives, as bits: a result, a 64-bit real, an integer or a truth value.
 struct Result {

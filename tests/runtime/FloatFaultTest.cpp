@@ -126,7 +126,11 @@ TEST(FloatFaultTest, ComparingANaNIsInvalid) {
   const std::pair<Extended, Extended> unordered[] = {
       {NaN, 1.0}, {Zero, NaN}, {NaN, NaN}, {Inf, NaN}};
   for (const Comparison& c : comparisons) {
-    for (auto [a, b] : unordered) {
+    // Named copies, not a structured binding: a lambda may capture one only from C++20 on,
+    // which clang has from version 16.
+    for (const auto& operands : unordered) {
+      const Extended a = operands.first;
+      const Extended b = operands.second;
       Outcome got = testing::Run([&] { (void)c.compare(testing::Opaque(a), testing::Opaque(b)); });
       EXPECT_EQ(got.fault, Fault::InvalidOp)
           << ::testing::PrintToString(a) << ' ' << c.name << ' ' << ::testing::PrintToString(b);

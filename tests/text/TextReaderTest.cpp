@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "number/ParseNumber.h"
@@ -88,10 +90,21 @@ TEST_F(TextReaderTest, FailedReadBeforeATokenKeepsItsOwnCode) {
 
 TEST_F(TextReaderTest, ReadingAFileNotOpenStores104) {
   BindFileName(file, "in.txt");
+  // Bytes a block would hold: none of them is read.
+  std::memcpy(file.Buffer(), "5 6\r\n", 5);
   EXPECT_EQ(NextByte(file), EndMarker);
   EXPECT_EQ(LastIoCode, 104);
   LastIoCode = 0;
   EXPECT_EQ(ReadInteger(file), 0);
+  EXPECT_EQ(LastIoCode, 104);
+  LastIoCode = 0;
+  EXPECT_TRUE(ReadReal(file).IsZero());
+  EXPECT_EQ(LastIoCode, 104);
+  // Both values of an entry line are stored, +0 each.
+  double x = 7, y = 7;
+  ReadEntryLine(file, x, y);
+  EXPECT_EQ(std::bit_cast<uint64_t>(x), 0u);
+  EXPECT_EQ(std::bit_cast<uint64_t>(y), 0u);
   EXPECT_EQ(LastIoCode, 104);
 }
 
@@ -252,6 +265,34 @@ TEST_F(TextReaderTest, TokensReadTheSameAtEveryOffsetOfTheBlock) {
 // A token whose first part fills the end of the block: when the data ends there, or the
 // refill fails, that part is the token, and the platform is asked once; after a failure the
 // next read asks again.
+// A read that fails after a token's first part, at the end of a block, ends the token there: a
+// part that is a number is the value, with the read's code; a part that is none ("1e") is an
+// invalid number, whose code comes last.
+TEST_F(TextReaderTest, FailedReadAfterATokensFirstPartEndsTheToken) {
+  const std::string first(126, ' ');
+  for (const auto& [part, value, code] : {std::tuple{"15", 15.0, 23}, std::tuple{"1e", 0.0, 106}}) {
+    Open(first + part + "5 7");
+    EXPECT_EQ(NextByte(file), ' ');  // the first block is in
+    StepBack(file);
+    fake.FailNextCall(23);
+    EXPECT_EQ(NarrowToReal64(ReadReal(file)), value) << part;
+    EXPECT_EQ(LastIoCode, code) << part;
+    CloseFile(file);
+    LastIoCode = 0;
+  }
+}
+
+// A CR that ends a block and the LF that begins the next are one line end.
+TEST_F(TextReaderTest, LineEndSplitByTheBlockEndIsOneLineEnd) {
+  fake.readChunk = 2;
+  Open("1\r\n2\r\n3\r\n");
+  EXPECT_EQ(ReadInteger(file), 1);
+  ReadLine(file);
+  ReadLine(file);
+  EXPECT_EQ(ReadInteger(file), 3);
+  EXPECT_EQ(LastIoCode, 0);
+}
+
 TEST_F(TextReaderTest, TokenCutByTheEndOfTheBlock) {
   const std::string first(125, ' ');
   Open(first + "1.5");

@@ -9,6 +9,7 @@
 #include "runtime/IoCheck.h"
 #include "support/FakeFiles.h"
 #include "support/MismatchLog.h"
+#include "text/TextReader.h"
 
 namespace curves {
 namespace {
@@ -77,6 +78,50 @@ TEST_F(TextWriterTest, ShortLinesReachTheDiskInOneWriteAtClose) {
   EXPECT_EQ(fake.files[Path], "first\r\nsecond\r\nthird\r\n");
   EXPECT_EQ(file.Mode, FileMode::Closed);
   EXPECT_EQ(fake.openHandles, 0);
+}
+
+// A file created anew starts as a new one: a console before it leaves no line-by-line hand-over,
+// a file read before it no place in its block.
+TEST_F(TextWriterTest, CreationStartsAfreshWhateverTheFileWasBefore) {
+  fake.kinds[Path] = platform::FileKind::Character;
+  CreateForWriting(file);
+  Text("console");
+  WriteLine(file);
+  CloseFile(file);
+  fake.kinds.clear();
+  fake.writes.clear();
+  CreateForWriting(file);
+  Text("first");
+  WriteLine(file);
+  Text("second");
+  WriteLine(file);
+  CloseFile(file);
+  EXPECT_EQ(Writes(), Counts{15}) << "a disk file after a console hands lines over";
+
+  fake.files["in.txt"] = "abcdef";
+  BindFileName(file, "in.txt");
+  OpenForReading(file);
+  EXPECT_EQ(NextByte(file), 'a');
+  EXPECT_EQ(NextByte(file), 'b');
+  BindFileName(file, Path);
+  CreateForWriting(file);
+  Text("x");
+  CloseFile(file);
+  EXPECT_EQ(fake.files[Path], "x");
+  EXPECT_EQ(LastIoCode, 0);
+}
+
+// A line ended on a file open for reading stores 103 and leaves the bytes still to read as
+// they are.
+TEST_F(TextWriterTest, LineEndOnAFileOpenForReadingTouchesNothing) {
+  fake.files["in.txt"] = "abcdef";
+  BindFileName(file, "in.txt");
+  OpenForReading(file);
+  EXPECT_EQ(NextByte(file), 'a');
+  WriteLine(file);
+  EXPECT_EQ(LastIoCode, 103);
+  EXPECT_EQ(NextByte(file), 'b');
+  EXPECT_EQ(NextByte(file), 'c');
 }
 
 TEST_F(TextWriterTest, EmptyFileIsClosedWithoutAWrite) {

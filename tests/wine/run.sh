@@ -1,12 +1,17 @@
 #!/bin/sh
-# Runs a Windows program under Wine in the given prefix: run.sh PREFIX PROGRAM [ARGUMENTS...]
-# The prefix is made on first use (prepare-prefix.sh). Wine's own diagnostics are off, so that
-# the program's output is all there is.
+# Runs a Windows program under Wine in the given prefix: run.sh [--win64] PREFIX PROGRAM [ARGS...]
+# The prefix is made on first use (prepare-prefix.sh), for 32-bit programs, or with --win64 for
+# 64-bit ones. Wine's own diagnostics are off, so that the program's output is all there is.
 set -eu
+arch=win32
+if [ "$1" = --win64 ]; then
+  arch=win64
+  shift
+fi
 prefix=$1
 shift
-"$(dirname "$0")/prepare-prefix.sh" "$prefix"
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+"$(dirname "$0")/prepare-prefix.sh" "--$arch" "$prefix"
+export WINEPREFIX="$prefix" WINEARCH=$arch WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 
 # Wine's server and its system programs (services.exe, winedevice.exe) are started by the first

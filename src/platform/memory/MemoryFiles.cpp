@@ -101,6 +101,14 @@ FileView FileAt(int32_t index) {
   return FileView{entry.path, entry.bytes, entry.size, entry.written, OpenForWriting(index)};
 }
 
+void AppendStandardOutput(const unsigned char* bytes, int32_t count) {
+  // The report is at most 1,025 bytes; anything past the buffer is dropped, not failed.
+  const int32_t room = StandardOutputCapacity - State().outputSize;
+  const int32_t n = count < room ? count : room;
+  std::memcpy(active->standardOutput + State().outputSize, bytes, static_cast<std::size_t>(n));
+  State().outputSize += n;
+}
+
 const unsigned char* StandardOutputBytes() { return active->standardOutput; }
 int32_t StandardOutputSize() { return State().outputSize; }
 
@@ -157,11 +165,7 @@ int32_t Read(Handle handle, unsigned char* buffer, int32_t size, int32_t* got) {
 
 int32_t Write(Handle handle, const unsigned char* bytes, int32_t count) {
   if (handle == StandardOutputHandle) {
-    // The report is at most 1,025 bytes; anything past the buffer is dropped, not failed.
-    int32_t room = StandardOutputCapacity - State().outputSize;
-    int32_t n = count < room ? count : room;
-    std::memcpy(active->standardOutput + State().outputSize, bytes, static_cast<std::size_t>(n));
-    State().outputSize += n;
+    AppendStandardOutput(bytes, count);
     return 0;
   }
   OpenFile* file = HandleOf(handle);

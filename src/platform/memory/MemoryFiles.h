@@ -89,6 +89,10 @@ struct FileView {
 int32_t FileCount();
 FileView FileAt(int32_t index);
 
+// Bytes for standard output, kept as the run's writes to it are (what passes the buffer is
+// dropped).
+void AppendStandardOutput(const unsigned char* bytes, int32_t count);
+
 // Everything the run wrote to standard output.
 const unsigned char* StandardOutputBytes();
 int32_t StandardOutputSize();

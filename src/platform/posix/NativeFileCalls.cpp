@@ -21,7 +21,6 @@
 
 #include "platform/DataDirectory.h"
 #include "platform/FileCalls.h"
-#include "platform/RunStateStorage.h"
 #include "platform/posix/ErrorMapping.h"
 #include "platform/posix/Interrupted.h"
 #include "platform/posix/RunDirectory.h"
@@ -46,9 +45,10 @@ bool ToDescriptor(Handle handle, int* fd) {
 
 int OpenFile(const char* path, int flags) {
   // The umask applies to a new file.
+  const int all = flags | O_CLOEXEC;
   return RetryInterrupted([&] {
-    return posix::InWorkingDirectory() ? open(path, flags | O_CLOEXEC, 0666)
-                                       : openat(posix::RunDirectoryFd, path, flags | O_CLOEXEC, 0666);
+    return posix::InWorkingDirectory() ? open(path, all, 0666)
+                                       : openat(posix::RunDirectoryFd, path, all, 0666);
   });
 }
 
@@ -81,17 +81,6 @@ bool IsInputFile(const struct stat& status) {
   return false;
 }
 
-// The kind of the descriptor that CreateToWrite or StandardOutput handed out last, from the
-// status each took anyway: the writer asks for the kind right after, and the kind of an open
-// descriptor never changes. Taken once by KindOf, and dropped by the other calls that open or
-// release a descriptor, so a number used again is asked afresh. Measured: one fstat() fewer
-// per result file, and one status call fewer for the failure report.
-struct KnownKind {
-  int fd = -1;
-  FileKind kind = FileKind::Unknown;
-};
-CURVES_RUN_STATE KnownKind LastHandedOut;
-
 FileKind KindOfStatus(const struct stat& status) {
   if (S_ISCHR(status.st_mode)) return FileKind::Character;
   if (S_ISREG(status.st_mode)) return FileKind::Disk;
@@ -101,7 +90,6 @@ FileKind KindOfStatus(const struct stat& status) {
 
 int32_t NativeOpenToRead(const char* path, Handle* handle) {
   *handle = NoHandle;
-  LastHandedOut = {};
   int fd = OpenFile(path, O_RDONLY);
   if (fd < 0) return Failure(errno, FailedCall::Open, path);
   struct stat status {};
@@ -154,7 +142,7 @@ constexpr int32_t RemovedMeanwhile = -1;
 // gone, and only under the lock is a file this call created removed again when a later step
 // fails. Where the filesystem has no locks, nothing tells whether another run opened the file
 // since, so such a file is never removed.
-int32_t TakeToWrite(int fd, const char* path, bool created, FileKind* kind) {
+int32_t TakeToWrite(int fd, const char* path, bool created) {
   bool locked = false;
   if (int32_t code = LockFile(fd, LOCK_EX, &locked); code != 0) return code;
   const auto failed = [&](int32_t code) {
@@ -171,7 +159,6 @@ int32_t TakeToWrite(int fd, const char* path, bool created, FileKind* kind) {
   if (S_ISREG(status.st_mode) && RetryInterrupted([&] { return ftruncate(fd, 0); }) != 0) {
     return failed(Failure(errno));
   }
-  *kind = KindOfStatus(status);
   return 0;
 }
 
@@ -186,10 +173,8 @@ int32_t NativeCreateToWrite(const char* path, Handle* handle) {
     const Opened opened = OpenToWriteAsItStands(path, &fd);
     if (opened == Opened::GoneMeanwhile) continue;
     if (opened == Opened::Failed) return Failure(errno, FailedCall::Open, path);
-    FileKind kind = FileKind::Unknown;
-    int32_t code = TakeToWrite(fd, path, opened == Opened::Created, &kind);
+    int32_t code = TakeToWrite(fd, path, opened == Opened::Created);
     if (code == 0) {
-      LastHandedOut = {fd, kind};
       *handle = fd;
       return 0;
     }
@@ -295,21 +280,17 @@ int32_t NativeWrite(Handle handle, const unsigned char* bytes, int32_t count) {
 int32_t NativeClose(Handle handle) {
   int fd;
   if (!ToDescriptor(handle, &fd)) return Failure(EBADF);
-  LastHandedOut = {};
   // Not made again after EINTR: the descriptor is released by then (Interrupted.h).
   if (close(fd) != 0 && errno != EINTR) return Failure(errno);
   return 0;
 }
 
+// Asked of the descriptor each time: the layer keeps nothing between calls, so that runs on
+// several threads (the embedding host's) share no state here.
 FileKind NativeKindOf(Handle handle) {
   int fd;
   struct stat status {};
   if (!ToDescriptor(handle, &fd)) return FileKind::Unknown;
-  if (fd == LastHandedOut.fd) {
-    const FileKind kind = LastHandedOut.kind;
-    LastHandedOut = {};
-    return kind;
-  }
   if (fstat(fd, &status) != 0) return FileKind::Unknown;
   return KindOfStatus(status);
 }
@@ -319,7 +300,6 @@ int32_t NativeStandardOutput(Handle* handle) {
   // The status call fails on a closed descriptor just as asking for its flags does.
   struct stat status {};
   if (fstat(STDOUT_FILENO, &status) != 0) return Failure(errno);
-  LastHandedOut = {STDOUT_FILENO, KindOfStatus(status)};
   *handle = STDOUT_FILENO;
   return 0;
 }

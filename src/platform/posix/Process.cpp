@@ -105,16 +105,18 @@ ProcessOutcome RunProgram(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_adddup2(&actions, output.fd, 1);
   posix_spawn_file_actions_adddup2(&actions, null.fd, 2);
   posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  // Its own process group; every signal handled as by default (SIGPIPE is ignored here, and an
-  // ignored signal would stay ignored through exec) and none blocked.
+  // Its own process group; SIGPIPE handled as by default (it is ignored here, and an ignored
+  // signal would stay ignored through exec; the caught ones are reset by exec itself, and
+  // resetting all 64 would cost the spawn as many calls) and no signal blocked.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigdefault(&attributes, &all);
+  sigset_t ignored;
+  sigemptyset(&ignored);
+  sigaddset(&ignored, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &ignored);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
