@@ -158,6 +158,9 @@ std::function<void(const Progress&)> ProgressOnTerminal() {
 }  // namespace
 
 int ReplayCommand(const ReplayOptions& options, const std::string& self) {
+  // Caught from the start: a request that arrives before the first run (during discovery, say)
+  // still gives reports marked incomplete, every data set not run, once the walk is done.
+  platform::CatchStopRequests();
   // The steps before anything runs: every refusal costs no run.
   Archive archive;
   try {
@@ -189,7 +192,6 @@ int ReplayCommand(const ReplayOptions& options, const std::string& self) {
     return ExitUsage;
   }
 
-  platform::CatchStopRequests();
   std::unique_ptr<Scratch> scratch;
   ReportInfo info;
   try {

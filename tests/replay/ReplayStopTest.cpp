@@ -83,6 +83,21 @@ TEST_F(ReplayStop, EachRequestToStopLeavesAnIncompleteReport) {
   }
 }
 
+TEST_F(ReplayStop, ARequestBeforeTheFirstRunRunsNothing) {
+  const std::string slow = SlowProgram(root_, "0.5");
+  const std::string json = root_ + "/r.json";
+  auto replay = Start({"-j", "2", "--program", slow, "--report", json});
+  // The program's --version, asked before the first run.
+  WaitFor([&] { return ProcessesMentioning(root_ + "/nap") > 0; });
+  ASSERT_FALSE(end_to_end::PathExists(json + ".journal")) << "the runs have begun";
+  replay->Send(SIGTERM);
+  EXPECT_EQ(replay->Finish().exitStatus, 128 + SIGTERM);
+  int notRun = 0;
+  ExpectStoppedCleanly(json, "SIGTERM", notRun);
+  EXPECT_EQ(notRun, 48);
+  EXPECT_EQ(LinesIn(root_ + "/runs.log"), 1u) << "only the --version";
+}
+
 TEST_F(ReplayStop, ASecondRequestEndsHungRunsAtOnce) {
   const std::string hang = HangingProgram(root_);
   fs::remove_all(archive_ + "/copies");
