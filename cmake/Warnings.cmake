@@ -20,10 +20,11 @@ if(CURVES_SANITIZE)
                          $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
   target_link_options(curves_flags INTERFACE ${CURVES_SANITIZER_FLAGS})
 endif()
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86|i[3-6]86)$" AND NOT EMSCRIPTEN)
   # 32-bit x86 (Windows and Linux): 64-bit reals live in SSE registers, so each operation on
   # them and each store of one rounds to 53 bits, as on x86-64; an x87 register would keep the
-  # 64-bit significand the unit is set to. The extended real stays on the x87 unit.
+  # 64-bit significand the unit is set to. The extended real stays on the x87 unit. (The
+  # WebAssembly toolchain names its processor x86 too, and has no such unit.)
   target_compile_options(curves_flags INTERFACE -msse2 -mfpmath=sse)
 endif()
 if(WIN32)

@@ -110,9 +110,9 @@ constexpr platform::FileCalls Calls{
 }  // namespace
 
 const char* RunPath(int32_t which) {
-  static constexpr const char* Paths[RunPathCount] = {
-      SampleFilePath, ReferenceFilePath, StatisticsFilePath,
-      CommaTablePath, BlankTablePath,    GridIndexTablePath};
+  static constexpr const char* Paths[RunPathCount] = {SampleFilePath,     ReferenceFilePath,
+                                                      StatisticsFilePath, CommaTablePath,
+                                                      BlankTablePath,     GridIndexTablePath};
   return which >= 0 && which < RunPathCount ? Paths[which] : "";
 }
 

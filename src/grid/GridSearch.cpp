@@ -219,7 +219,6 @@ void BuildRunningMaximum(std::span<const double, GridSearchSize> column, Running
   }
   out.firstIndex[count] = GridSearchSize;
   out.distinct[count] = std::numeric_limits<double>::infinity();  // above every query
-  out.distinctCount = count;
   out.nodeCount = 1;
   out.entryCount = 0;
 
@@ -237,7 +236,6 @@ void BuildRunningMaximum(std::span<const double, GridSearchSize> column, Running
       out.entries[gap + 1] = static_cast<GridIndexEntry>(first);
       const uint32_t empty = (static_cast<uint32_t>(gap) << BinadeEntryShift) | (64 - 1);
       std::fill(out.binades + binade, out.binades + next, empty);
-      binade = next;
     }
     if (first == count) break;
     int32_t end = first + 1;

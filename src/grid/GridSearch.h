@@ -55,10 +55,9 @@ using GridIndexEntry = uint32_t;
 
 struct RunningMaximum {
   // The values of M[1..1000], each once, ascending strictly (a zero as +0), and the first j of
-  // each; firstIndex[distinctCount] is 1000, where the scan stops when x is above them all.
-  double distinct[GridSearchSize + 1];  // and +inf after the last
+  // each; after the last, +inf and 1000, where the scan stops when x is above them all.
+  double distinct[GridSearchSize + 1];
   int16_t firstIndex[GridSearchSize + 1];
-  int32_t distinctCount;
   // For each binade: the first of its entries (high 24 bits) and the shift of its low 52 key
   // bits that gives the bucket (low 8 bits).
   uint32_t binades[GridBinades];

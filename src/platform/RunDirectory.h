@@ -7,7 +7,8 @@
 
 namespace curves::platform {
 
-// Opens `path` as this thread's run directory: 0, or the system's error number.
+// Opens `path` as this thread's run directory: 0, or the system's error number. Each one
+// entered is left before the next is entered.
 int32_t EnterRunDirectory(const char* path);
 // Back to the working directory; closes the one entered.
 void LeaveRunDirectory();

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "embed/InputText.h"
@@ -47,7 +49,9 @@ std::optional<std::string> InputBytes(const py::object& value, const char* name)
         .cast<std::string>();
   }
   if (py::isinstance<py::str>(value) || py::hasattr(value, "__fspath__")) {
-    return py::module_::import("pathlib").attr("Path")(value).attr("read_bytes")()
+    return py::module_::import("pathlib")
+        .attr("Path")(value)
+        .attr("read_bytes")()
         .cast<std::string>();
   }
   if (py::hasattr(value, "read")) {
@@ -129,55 +133,52 @@ struct Result {
   py::object inputs = py::none();
 };
 
+// A one-dimensional array of `count` values, the i-th (from 0) made by `value(i)`.
+template <typename T, typename Value>
+py::array_t<T> ArrayOf(std::size_t count, Value value) {
+  py::array_t<T> array(static_cast<py::ssize_t>(count));
+  auto out = array.template mutable_unchecked<1>();
+  for (std::size_t i = 0; i < count; ++i) out(static_cast<py::ssize_t>(i)) = value(i);
+  return array;
+}
+
+// The two columns of a table's rows after its count line, split at the first `separator`
+// after the row's leading blanks.
+template <typename T, typename Parse>
+std::pair<py::array_t<T>, py::array_t<T>> Columns(const std::string& table, char separator,
+                                                  Parse parse) {
+  const auto rows = Lines(table);
+  const std::size_t count = rows.empty() ? 0 : rows.size() - 1;
+  const auto split = [&](std::size_t i) {
+    const std::string_view row = rows[i + 1];
+    return row.find(separator, row.find_first_not_of(' '));
+  };
+  return {
+      ArrayOf<T>(count, [&](std::size_t i) { return parse(rows[i + 1].substr(0, split(i))); }),
+      ArrayOf<T>(count, [&](std::size_t i) { return parse(rows[i + 1].substr(split(i) + 1)); })};
+}
+
 // The parsed views of a complete run's files, and the values behind them.
 void AddViews(Result& result, const std::string& statistics, const std::string& commaTable,
               const std::string& indexTable, const RunData& store) {
   const auto stats = Lines(statistics);
   result.mean = py::float_(NumberOf(stats.at(1)));
   result.std = py::float_(NumberOf(stats.at(2)));
-  const auto rows = Lines(commaTable);
-  const auto count = static_cast<py::ssize_t>(rows.size() - 1);
-  py::array_t<double> x(count), difference(count);
-  auto xs = x.mutable_unchecked<1>();
-  auto ds = difference.mutable_unchecked<1>();
-  for (py::ssize_t i = 0; i < count; ++i) {
-    const std::string_view row = rows[static_cast<std::size_t>(i) + 1];
-    const std::size_t comma = row.find(',');
-    xs(i) = NumberOf(row.substr(0, comma));
-    ds(i) = NumberOf(row.substr(comma + 1));
-  }
-  result.x = x;
-  result.difference = difference;
-  const auto indexRows = Lines(indexTable);
-  const auto inRange = static_cast<py::ssize_t>(indexRows.size() - 1);
-  py::array_t<int32_t> index(inRange), level(inRange);
-  auto is = index.mutable_unchecked<1>();
-  auto ls = level.mutable_unchecked<1>();
-  for (py::ssize_t i = 0; i < inRange; ++i) {
-    const std::string_view row = indexRows[static_cast<std::size_t>(i) + 1];
-    std::size_t gap = row.find_first_not_of(' ');
-    gap = row.find(' ', gap);
-    is(i) = IntegerOf(row.substr(0, gap));
-    ls(i) = IntegerOf(row.substr(gap));
-  }
-  result.index = index;
-  result.level = level;
+  std::tie(result.x, result.difference) = Columns<double>(commaTable, ',', NumberOf);
+  std::tie(result.index, result.level) = Columns<int32_t>(indexTable, ' ', IntegerOf);
   if constexpr (LongDoubleIsExtended) {
-    // A numpy scalar through an array: a Python float would round the value to 53 bits.
-    py::array_t<long double> scalars(2);
-    scalars.mutable_at(0) = Exact(store.Mean);
-    scalars.mutable_at(1) = Exact(store.StdDev);
+    // numpy scalars through an array: a Python float would round the values to 53 bits.
+    const py::array_t<long double> scalars = ArrayOf<long double>(
+        2, [&](std::size_t i) { return Exact(i == 0 ? store.Mean : store.StdDev); });
     result.mean_exact = scalars[py::int_(0)];
     result.std_exact = scalars[py::int_(1)];
-    py::array_t<long double> xExact(count), differenceExact(count);
-    auto xe = xExact.mutable_unchecked<1>();
-    auto de = differenceExact.mutable_unchecked<1>();
-    for (py::ssize_t i = 0; i < count; ++i) {
-      xe(i) = store.SampleX[static_cast<int32_t>(i) + 1];
-      de(i) = store.Difference[static_cast<int32_t>(i) + 1];
-    }
-    result.x_exact = xExact;
-    result.difference_exact = differenceExact;
+    const auto count = static_cast<std::size_t>(store.PointCount);
+    const auto at = [](const SampleColumn& column) {
+      return
+          [&column](std::size_t i) -> long double { return column[static_cast<int32_t>(i) + 1]; };
+    };
+    result.x_exact = ArrayOf<long double>(count, at(store.SampleX));
+    result.difference_exact = ArrayOf<long double>(count, at(store.Difference));
   }
 }
 
@@ -250,7 +251,8 @@ Result RunBytes(const std::optional<std::string>& sample,
 
 // The program run in a directory of the file system, as the executable runs there.
 Result RunDirectory(const py::object& path) {
-  const std::string directory = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+  const std::string directory =
+      py::module_::import("os").attr("fsencode")(path).cast<std::string>();
   embed::Session& session = ThreadSession();
   int32_t status;
   int32_t error = 0;
@@ -269,9 +271,9 @@ Result RunDirectory(const py::object& path) {
   py::object base = py::module_::import("pathlib").attr("Path")(path);
   for (int32_t i = 0; i < session.CreatedCount(); ++i) {
     try {
-      files.emplace_back(session.CreatedPath(i),
-                         base.attr("joinpath")(session.CreatedPath(i)).attr("read_bytes")()
-                             .cast<std::string>());
+      files.emplace_back(
+          session.CreatedPath(i),
+          base.attr("joinpath")(session.CreatedPath(i)).attr("read_bytes")().cast<std::string>());
     } catch (const py::error_already_set& e) {
       if (!e.matches(PyExc_FileNotFoundError)) throw;
     }
@@ -294,7 +296,8 @@ py::array_t<double> CheckedArray(const py::object& value, const char* name) {
   }
   auto array = converted.cast<py::array_t<double>>();
   if (array.ndim() != 1) {
-    throw py::value_error(std::string(name) + ": expected a one-dimensional array of numbers, not " +
+    throw py::value_error(std::string(name) +
+                          ": expected a one-dimensional array of numbers, not " +
                           std::to_string(array.ndim()) + " dimensions");
   }
   const double* data = array.data();
@@ -410,8 +413,8 @@ PYBIND11_MODULE(curves, module) {
       .def_readonly("inputs", &Result::inputs,
                     "run_arrays only: the (sample, reference) file bytes it wrote and ran.")
       .def("__repr__", [](const Result& r) {
-        return "<curves.Result status=" + std::to_string(r.status) + " files=" +
-               std::to_string(r.files.size()) + ">";
+        return "<curves.Result status=" + std::to_string(r.status) +
+               " files=" + std::to_string(r.files.size()) + ">";
       });
 
   py::class_<Finding>(module, "Finding", "One finding of curves-check.")

@@ -120,7 +120,8 @@ Merged MergeReports(const std::vector<std::string>& paths) {
   if (merged.info.complete) merged.info.signal.clear();
   merged.info.shard = Shard{1, 1};
   merged.info.shardDatasets = merged.info.archiveDatasets;
-  merged.info.host.clear();
+  merged.info.host.clear();  // many hosts, perhaps
+  merged.info.jobs = 0;
   merged.info.seconds = seconds;
   bool allPass = std::all_of(merged.sets.begin(), merged.sets.end(),
                              [](const ReportedSet& set) { return Passes(set.outcome.status); });

@@ -158,6 +158,9 @@ std::function<void(const Progress&)> ProgressOnTerminal() {
 }  // namespace
 
 int ReplayCommand(const ReplayOptions& options, const std::string& self) {
+  // Caught from the start: a request that arrives before the first run (during discovery, say)
+  // still gives reports marked incomplete, every data set not run, once the walk is done.
+  platform::CatchStopRequests();
   // The steps before anything runs: every refusal costs no run.
   Archive archive;
   try {
@@ -189,7 +192,6 @@ int ReplayCommand(const ReplayOptions& options, const std::string& self) {
     return ExitUsage;
   }
 
-  platform::CatchStopRequests();
   std::unique_ptr<Scratch> scratch;
   ReportInfo info;
   try {
@@ -211,6 +213,7 @@ int ReplayCommand(const ReplayOptions& options, const std::string& self) {
   info.archiveDatasets = found.archiveCount;
   info.shardDatasets = found.sets.size();
   info.host = platform::HostName();
+  info.jobs = options.jobs != 0 ? options.jobs : platform::UsableProcessors();
 
   // The journal: beside the report, so that a kill leaves it; else in the scratch directory.
   const std::string journalPath = options.report.empty()
@@ -241,7 +244,7 @@ int ReplayCommand(const ReplayOptions& options, const std::string& self) {
 
   ReplaySettings settings;
   settings.run = run;
-  settings.jobs = options.jobs != 0 ? options.jobs : platform::UsableProcessors();
+  settings.jobs = info.jobs;
   settings.scratch = scratch->Path();
   settings.stopRequests = platform::StopRequests;
   settings.progress = ProgressOnTerminal();

@@ -245,7 +245,8 @@ std::string InfoJson(const ReportInfo& info) {
          std::to_string(info.shard.count) + "\"" +
          ", \"datasets in archive\": " + std::to_string(info.archiveDatasets) +
          ", \"datasets in shard\": " + std::to_string(info.shardDatasets) +
-         ", \"host\": " + JsonString(info.host) + ", \"start\": " + JsonString(info.start) +
+         ", \"host\": " + JsonString(info.host) + ", \"jobs\": " + std::to_string(info.jobs) +
+         ", \"start\": " + JsonString(info.start) +
          ", \"end\": " + JsonString(info.end) + ", \"seconds\": " + Seconds(info.seconds);
   return out;
 }
@@ -267,6 +268,7 @@ bool InfoFromJson(const Json& json, ReportInfo& info, std::string& error) {
     info.archiveDatasets = static_cast<std::size_t>(json["datasets in archive"].number);
     info.shardDatasets = static_cast<std::size_t>(json["datasets in shard"].number);
     info.host = json["host"].text;
+    info.jobs = json.Has("jobs") ? static_cast<unsigned>(json["jobs"].number) : 0;
     info.start = json["start"].text;
     info.end = json.Has("end") ? json["end"].text : "";
     info.seconds = json.Has("seconds") ? json["seconds"].number : 0;

@@ -48,6 +48,7 @@ struct ReportInfo {
   std::size_t archiveDatasets = 0;  // in the whole archive
   std::size_t shardDatasets = 0;    // in this shard
   std::string host;
+  unsigned jobs = 0;        // runs at once asked for (-j, or the processors it may use)
   std::string start, end;  // UTC, as 2026-12-31T01:02:03Z
   double seconds = 0;
 };

@@ -51,9 +51,8 @@ TokenRun CollectRun(TextFile& file, char* token, int32_t limit, int32_t& length)
   return tooLong ? TokenRun::TooLong : TokenRun::Collected;
 }
 
-// The next token after the blanks, collected into `token`.
+// The next token after the blanks, collected into `token`; `length` is 0 on the call.
 TokenRun CollectToken(TextFile& file, char* token, int32_t limit, int32_t& length) {
-  length = 0;
   if (SkipBlanks(file)) return TokenRun::EndOfData;
   return CollectRun(file, token, limit, length);
 }
@@ -76,8 +75,9 @@ unsigned char NextByte(TextFile& file) {
     return EndMarker;
   }
   // The reader stands in the block, or in the carry before it, never past its bytes.
-  CURVES_ASSERT(file.Position >= -TextFile::CarryCapacity && file.Position <= file.End &&
-                file.End <= TextFile::BufferCapacity);
+  CURVES_ASSERT(file.Position >= -TextFile::CarryCapacity);
+  CURVES_ASSERT(file.Position <= file.End);
+  CURVES_ASSERT(file.End <= TextFile::BufferCapacity);
   if (file.Position >= file.End) {
     if (int32_t code = RefillBuffer(file); code != 0) {
       LastIoCode = code;
@@ -156,10 +156,6 @@ Extended ReadRealFromNextBytes(TextFile& file) {
   return ConvertCollected(file, run, token);
 }
 
-// Passes with a part of the token carried: each refill adds a byte to it at least (a read of
-// none puts the end marker there), and a part beyond the limit takes the general steps.
-constexpr int32_t MaxCarriedPasses = RealTokenLimit + 1;
-
 Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
   bool readFailed = false;
   int32_t carriedPasses = 0;
@@ -180,8 +176,11 @@ Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
     const char* p = buffer + file.Position;
     while (static_cast<unsigned char>(*p) <= LastBlank && *p != EndMarker) ++p;
     file.Position = static_cast<int32_t>(p - buffer);
-    carriedPasses = p == end ? 0 : carriedPasses + 1;  // blanks alone carry nothing
-    CURVES_ASSERT(carriedPasses <= MaxCarriedPasses);
+    // Passes with a part of the token carried (blanks alone carry nothing): each refill adds a
+    // byte to it at least (a read of none puts the end marker there), and a part beyond the
+    // limit takes the general steps.
+    carriedPasses = p == end ? 0 : carriedPasses + 1;
+    CURVES_ASSERT(carriedPasses <= RealTokenLimit + 1);
     if (p == end && readFailed) return Extended(0);  // the failure's code stands
     if (p != end && *p == EndMarker) {
       LastIoCode = IoCode::ReadPastEnd;

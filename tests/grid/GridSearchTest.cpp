@@ -244,6 +244,39 @@ TEST(GridSearchTest, AboutOneComparisonPerQueryOnEveryShape) {
   }
 }
 
+// A cluster that nests as deep as the index goes: 2 - 2^-k for k = 1..52, each value half as
+// far from 2 as the one before, then 2, 3, 4, ... At each level the last bucket takes all but
+// about seven of the values left, so the nodes stop at the depth bound with about a dozen
+// values in their last bucket, which is bisected. At every grid value and the doubles either
+// side of it: the scan's answer, at least one comparison and no more than such a bisection
+// takes (4), and no more index levels than the depth bound. The counts are those of each
+// query alone, whatever the variables held before.
+TEST(GridSearchTest, ADeepClusterStopsAtTheDepthBoundAndIsBisected) {
+  Column grid(GridSearchSize);
+  for (int j = 0; j < GridSearchSize; ++j) {
+    grid[static_cast<std::size_t>(j)] = j < 52 ? 2.0 - std::ldexp(1.0, -(j + 1)) : j - 50;
+  }
+  RunningMaximum running;
+  BuildRunningMaximum(std::span<const double, GridSearchSize>(grid.data(), GridSearchSize),
+                      running);
+  int32_t levels = -1;
+  int32_t probes = -1;
+  int32_t worstLevels = 0;
+  int32_t worstProbes = 0;
+  for (const double g : grid) {
+    for (const double x : {std::nextafter(g, -Inf), g, std::nextafter(g, Inf)}) {
+      ASSERT_EQ(UpwardScanIndexCounted(running, x, levels, probes), ScanUpward(grid, x))
+          << "x = " << x;
+      ASSERT_GE(probes, 1) << "x = " << x;
+      ASSERT_GE(levels, 0) << "x = " << x;
+      worstLevels = std::max(worstLevels, levels);
+      worstProbes = std::max(worstProbes, probes);
+    }
+  }
+  EXPECT_EQ(worstLevels, GridIndexDepth);
+  EXPECT_EQ(worstProbes, 4);
+}
+
 #if CURVES_LONG_TESTS
 constexpr int GridCount = 4000;
 #else

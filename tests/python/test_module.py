@@ -203,13 +203,15 @@ def test_the_token_at_a_finding(sample, reference, file, line, column, token):
 
 
 def test_runs_in_a_directory_leave_no_descriptor_behind_and_close_none_of_the_callers(work):
-    root = work / "module" / "descriptors"
-    make_directory(root, {"VeltoOutC.txt": EXAMPLE[0][:200].rsplit(b"\r\n", 1)[0] + b"\r\n", "VeltoOutB.txt": EXAMPLE[1]})
+    complete, failing = work / "module" / "descriptors-complete", work / "module" / "descriptors-failing"
+    make_directory(complete, {"VeltoOutC.txt": EXAMPLE[0], "VeltoOutB.txt": EXAMPLE[1]})
+    make_directory(failing, {"VeltoOutC.txt": EXAMPLE[0][:200].rsplit(b"\r\n", 1)[0] + b"\r\n", "VeltoOutB.txt": EXAMPLE[1]})
     descriptors = lambda: len(os.listdir("/proc/self/fd"))
     before = descriptors()
-    for _ in range(20):
-        curves.run_directory(root)
+    for root, status in [(complete, 0), (failing, 1)] * 10:
+        assert curves.run_directory(root).status == status
     assert descriptors() == before
+    root = failing
     with open(DATA / "VeltoOutC.txt", "rb") as mine:  # takes the lowest free descriptor
         curves.run_directory(root)
         assert mine.read(10) == EXAMPLE[0][:10]

@@ -1,5 +1,5 @@
 # Calls from many threads at once: each has its own run state, and every result is the
-# program's, byte for byte.
+# program's, byte for byte; the checker's findings, made between the runs, are as made alone.
 import concurrent.futures
 
 import curves
@@ -25,6 +25,7 @@ def test_many_threads_give_the_programs_bytes():
         native = native_run("threads-%d" % k, {"VeltoOutC.txt": sample, "VeltoOutB.txt": reference})
         expected.append((native.status, native.written))
     assert {status for status, _ in expected} == {0, 1}
+    findings = [[str(f) for f in curves.check(*data_set(k))] for k in range(DATA_SETS)]
 
     def worker(t):
         mismatches = 0
@@ -32,6 +33,8 @@ def test_many_threads_give_the_programs_bytes():
             k = (t * 7 + i) % DATA_SETS
             result = curves.run(*data_set(k))
             mismatches += (result.status, result.files) != expected[k]
+            if i % 10 == t:
+                mismatches += [str(f) for f in curves.check(*data_set(k))] != findings[k]
         return mismatches
 
     with concurrent.futures.ThreadPoolExecutor(THREADS) as pool:

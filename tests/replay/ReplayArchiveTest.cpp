@@ -113,17 +113,19 @@ TEST_F(ReplayProgram, NoDataSetOrAReportInTheArchiveStopsBeforeAnyRun) {
 }
 
 TEST_F(ReplayProgram, OutputKeepsEveryResultAndResumeRunsOnlyTheRest) {
-  // A data set of new measurements: inputs and no results.
-  fs::create_directories(Path("new/m-1/NORV"));
-  for (const char* name : {"VeltoOutC.txt", "VeltoOutB.txt"}) {
-    fs::copy_file(Path("2019/run-01/NORV/") + name, Path("new/m-1/NORV/") + name);
+  // Two data sets of new measurements: inputs and no results.
+  for (const char* set : {"new/m-1/NORV/", "new/m-2/NORV/"}) {
+    fs::create_directories(Path(set));
+    for (const char* name : {"VeltoOutC.txt", "VeltoOutB.txt"}) {
+      fs::copy_file(Path("2019/run-01/NORV/") + name, Path(set) + name);
+    }
   }
   const auto before = Snapshot(archive_);
   const std::string out = root_ + "/out";
   const std::string slow = SlowProgram(root_, "0");
   ReplayResult run = RunReplay({"--output", out, "--program", slow, archive_}, root_, tmp_);
   EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
-  EXPECT_NE(run.out.find("  written         1\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  written         2\n"), std::string::npos) << run.out;
   EXPECT_EQ(Snapshot(archive_), before);
   for (const char* name : {"CSTAT.txt", "FD1.txt", "FD2.txt", "FD3.txt"}) {
     EXPECT_EQ(ReadFileBytes(out + "/new/m-1/" + name),
@@ -136,7 +138,7 @@ TEST_F(ReplayProgram, OutputKeepsEveryResultAndResumeRunsOnlyTheRest) {
   EXPECT_FALSE(end_to_end::PathExists(out + "/2019/run-01/failure.txt"));
 
   // Resumed, after the results of two data sets were lost: those two run, the rest are read
-  // from --output, and the verdict is the same.
+  // from --output (m-2 as written), and the verdict is the same.
   fs::remove_all(out + "/new/m-1");
   fs::remove(out + "/2020/run-04/FD3.txt");
   fs::remove(root_ + "/runs.log");

@@ -42,6 +42,8 @@ TEST_F(ReplayMerge, GivesTheVerdictOfOneMachine) {
   Json single = ParseJson(ReadFileBytes(root_ + "/one.json"));
   EXPECT_TRUE(all["complete"].boolean);
   EXPECT_EQ(all["datasets in archive"].number, 8);
+  EXPECT_EQ(all["shard"].text, "1/1");
+  EXPECT_EQ(all["host"].text, "") << "the shards may have run on many";
   ASSERT_EQ(all["datasets"].items.size(), single["datasets"].items.size());
   for (std::size_t i = 0; i < single["datasets"].items.size(); ++i) {
     EXPECT_EQ(all["datasets"].items[i]["path"].text, single["datasets"].items[i]["path"].text);

@@ -83,6 +83,21 @@ TEST_F(ReplayStop, EachRequestToStopLeavesAnIncompleteReport) {
   }
 }
 
+TEST_F(ReplayStop, ARequestBeforeTheFirstRunRunsNothing) {
+  const std::string slow = SlowProgram(root_, "0.5");
+  const std::string json = root_ + "/r.json";
+  auto replay = Start({"-j", "2", "--program", slow, "--report", json});
+  // The program's --version, asked before the first run.
+  WaitFor([&] { return ProcessesMentioning(root_ + "/nap") > 0; });
+  ASSERT_FALSE(end_to_end::PathExists(json + ".journal")) << "the runs have begun";
+  replay->Send(SIGTERM);
+  EXPECT_EQ(replay->Finish().exitStatus, 128 + SIGTERM);
+  int notRun = 0;
+  ExpectStoppedCleanly(json, "SIGTERM", notRun);
+  EXPECT_EQ(notRun, 48);
+  EXPECT_EQ(LinesIn(root_ + "/runs.log"), 1u) << "only the --version";
+}
+
 TEST_F(ReplayStop, ASecondRequestEndsHungRunsAtOnce) {
   const std::string hang = HangingProgram(root_);
   fs::remove_all(archive_ + "/copies");
@@ -116,6 +131,26 @@ TEST_F(ReplayStop, ASecondRequestEndsHungRunsAtOnce) {
   EXPECT_EQ(hungNotRun, 6u) << "every hung data set, the three ended and the three not started";
 }
 
+// At -j 1 a second worker prepares the next data set while the program runs; once the replay
+// stops, it starts no program even when the hung run's place comes free.
+TEST_F(ReplayStop, NoRunStartsAfterTheStop) {
+  fs::remove_all(archive_ + "/copies");
+  fs::copy(archive_ + "/2019", archive_ + "/2023", fs::copy_options::recursive);
+  const std::string json = root_ + "/r.json";
+  auto replay = Start({"-j", "1", "--program", HangingProgram(root_), "--report", json});
+  WaitFor([&] { return ProcessesMentioning(root_ + "/nap") >= 2; });  // 2022/zero-count hangs
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::size_t recorded = LinesIn(json + ".journal") - 1;
+  replay->Send(SIGTERM);
+  EXPECT_EQ(replay->Finish().exitStatus, 128 + SIGTERM);
+  Json report = ParseJson(ReadFileBytes(json));
+  std::size_t done = 0;
+  for (const Json& set : report["datasets"].items) done += set["status"].text != "not run";
+  EXPECT_EQ(done, recorded) << "a run began after the stop";
+  EXPECT_EQ((*ByPath(report).at(Path("2022/zero-count")))["status"].text, "not run");
+  EXPECT_EQ(ProcessesMentioning(root_), 0);
+}
+
 TEST_F(ReplayStop, AHungRunTimesOutAndTheReplayGoesOn) {
   fs::remove_all(archive_ + "/copies");
   const std::string json = root_ + "/r.json";
@@ -135,6 +170,24 @@ TEST_F(ReplayStop, AHungRunTimesOutAndTheReplayGoesOn) {
   EXPECT_EQ((*ByPath(report).at(Path("2019/run-01")))["status"].text, "identical");
   EXPECT_NE(run.out.find(Path("2022/zero-count") + ": timed out after 1 s"), std::string::npos)
       << run.out;
+}
+
+// A program that fails without a failure report is named by how it ended and what it wrote;
+// -j is recorded, by default the processors the replay may use.
+TEST_F(ReplayStop, AFailureWithoutAReportAndTheJobsAreRecorded) {
+  fs::remove_all(archive_ + "/copies");
+  const std::string odd = root_ + "/odd";
+  WriteFileBytes(odd, "#!/bin/sh\nprintf 'first\\nsecond'\nexit 3\n");
+  fs::permissions(odd, fs::perms::owner_all);
+  const std::string json = root_ + "/r.json";
+  std::vector<std::string> argv = {"taskset", "-c", "0,1", CURVES_REPLAY_PROGRAM, "--program",
+                                   odd, "--report", json, Path("2019")};
+  end_to_end::RunProcess(argv, root_, {"TMPDIR=" + tmp_});
+  Json report = ParseJson(ReadFileBytes(json));
+  EXPECT_EQ(report["jobs"].number, 2) << "the processors taskset left it";
+  EXPECT_EQ(report["datasets"].items.at(0)["message"].text, "exit status 3: first second");
+  RunReplay({"-j", "5", "--report", json, Path("2019")}, root_, tmp_);
+  EXPECT_EQ(ParseJson(ReadFileBytes(json))["jobs"].number, 5);
 }
 
 TEST_F(ReplayStop, AClosedStandardOutputEndsNothing) {

@@ -302,6 +302,29 @@ TEST_F(ResultFilesTest, EveryLineGoesOutAtItsEndOnACharacterDevice) {
     EXPECT_GE(lines.size(), 3u) << path;
     EXPECT_EQ(counts[path], lines) << path << ": " << content;
   }
+
+  // The same bytes as on disk files, where the rows are laid out in place.
+  const std::map<std::string, std::string> onDevices = fake.files;
+  fake.kinds.clear();
+  fake.files.clear();
+  WriteAll();
+  EXPECT_EQ(fake.files, onDevices);
+
+  // A failed line goes no further: the grid-index table's count line fails, and no row follows.
+  fake.kinds[GridIndexTablePath] = platform::FileKind::Character;
+  fake.files.clear();
+  fake.log.clear();
+  WriteAll();
+  const int32_t header = fake.CallNumber(std::string("Write ") + GridIndexTablePath);
+  ASSERT_GT(header, 0);
+  fake.files.clear();
+  fake.log.clear();
+  fake.writes.clear();
+  fake.fault = {header, 23, false};
+  EXPECT_THROW(WriteAll(), EInOutError);
+  int32_t gridWrites = 0;
+  for (const auto& w : fake.writes) gridWrites += w.path == GridIndexTablePath ? 1 : 0;
+  EXPECT_EQ(gridWrites, 1) << "a row was written after the failed count line";
 }
 
 }  // namespace

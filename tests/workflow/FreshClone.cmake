@@ -29,9 +29,10 @@ if(NOT GIT)
 endif()
 execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" rev-parse --short HEAD
                 OUTPUT_VARIABLE head OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status
-                ERROR_QUIET)
+                ERROR_VARIABLE why ERROR_STRIP_TRAILING_WHITESPACE)
 if(NOT status EQUAL 0)
-  message("${skip} ${SOURCE_DIR} is not a git work tree")
+  # Not a git work tree, or one git refuses to read (another user's: safe.directory).
+  message("${skip} git cannot read ${SOURCE_DIR} as a work tree: ${why}")
   return()
 endif()
 execute_process(COMMAND "${GIT}" -C "${SOURCE_DIR}" status --porcelain --untracked-files=no

@@ -45,9 +45,10 @@ bool ToDescriptor(Handle handle, int* fd) {
 
 int OpenFile(const char* path, int flags) {
   // The umask applies to a new file.
+  const int all = flags | O_CLOEXEC;
   return RetryInterrupted([&] {
-    return posix::InWorkingDirectory() ? open(path, flags | O_CLOEXEC, 0666)
-                                       : openat(posix::RunDirectoryFd, path, flags | O_CLOEXEC, 0666);
+    return posix::InWorkingDirectory() ? open(path, all, 0666)
+                                       : openat(posix::RunDirectoryFd, path, all, 0666);
   });
 }
 

@@ -16,7 +16,6 @@ CURVES_RUN_STATE constinit int RunDirectoryFd = AT_FDCWD;
 }  // namespace posix
 
 int32_t EnterRunDirectory(const char* path) {
-  LeaveRunDirectory();
   const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   posix::RunDirectoryFd = fd;
