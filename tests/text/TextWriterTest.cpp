@@ -109,6 +109,18 @@ TEST_F(TextWriterTest, CreationStartsAfreshWhateverTheFileWasBefore) {
   CloseFile(file);
   EXPECT_EQ(fake.files[Path], "x");
   EXPECT_EQ(LastIoCode, 0);
+
+  // Created while still open for reading, under the same name: the reader's place is no
+  // place to write at.
+  BindFileName(file, "in.txt");
+  OpenForReading(file);
+  EXPECT_EQ(NextByte(file), 'a');
+  EXPECT_EQ(NextByte(file), 'b');
+  CreateForWriting(file);
+  Text("y");
+  CloseFile(file);
+  EXPECT_EQ(fake.files["in.txt"], "y");
+  EXPECT_EQ(LastIoCode, 0);
 }
 
 // A line ended on a file open for reading stores 103 and leaves the bytes still to read as
