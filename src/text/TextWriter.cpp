@@ -36,9 +36,11 @@ void CreateForWriting(TextFile& file) {
   // A close failure is stored, and the creation goes on regardless.
   if (file.Mode == FileMode::Input || file.Mode == FileMode::Output) CloseFile(file);
 
-  // A file read before keeps the reader's place until here; End is the reader's alone.
+  // A file read before keeps the reader's place and its block's end until here: with End 0
+  // no read walks over the bytes past the place the next byte is written at.
   file.Mode = FileMode::Output;
   file.Position = 0;
+  file.End = 0;
   file.HandEachLine = false;
 
   // The layer named once for the file's life, so that no hand-over asks for it (HandOverBuffer

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "number/RealForm.h"
 #include "runtime/IoCheck.h"
 #include "support/FakeFiles.h"
 #include "support/MismatchLog.h"
@@ -111,15 +113,21 @@ TEST_F(TextWriterTest, CreationStartsAfreshWhateverTheFileWasBefore) {
   EXPECT_EQ(LastIoCode, 0);
 
   // Created while still open for reading, under the same name: the reader's place is no
-  // place to write at.
+  // place to write at, and a read after the creation (104) walks over none of the block's
+  // blanks.
+  fake.files["in.txt"] = "ab      cd";
   BindFileName(file, "in.txt");
   OpenForReading(file);
-  EXPECT_EQ(NextByte(file), 'a');
-  EXPECT_EQ(NextByte(file), 'b');
+  EXPECT_EQ(ReadInteger(file), 0);  // "ab"
+  LastIoCode = 0;
   CreateForWriting(file);
-  Text("y");
+  Text("yz");
+  EXPECT_EQ(ReadInteger(file), 0);
+  EXPECT_EQ(LastIoCode, 104);
+  LastIoCode = 0;
+  Text("!");
   CloseFile(file);
-  EXPECT_EQ(fake.files["in.txt"], "y");
+  EXPECT_EQ(fake.files["in.txt"], "yz!");
   EXPECT_EQ(LastIoCode, 0);
 }
 
@@ -196,10 +204,22 @@ TEST_F(TextWriterTest, CreationFailureLeavesTheFileClosed) {
     EXPECT_EQ(file.Mode, FileMode::Closed);
   }
   // Writes after it store 105, ends of line and closes 103; nothing reaches the platform.
-  Text("x");
-  EXPECT_EQ(LastIoCode, 105);
-  WriteChar(file, 'x');
-  EXPECT_EQ(LastIoCode, 105);
+  char form[RealFormWidth];
+  FormatReal(Extended(1.5), form);
+  const std::vector<std::pair<const char*, void (*)(TextFile&, const char*)>> writes = {
+      {"text", [](TextFile& f, const char*) { WriteText(f, "x", 1); }},
+      {"text of 30 bytes", [](TextFile& f, const char*) { WriteText(f, std::string(30, 'x').data(), 30); }},
+      {"byte", [](TextFile& f, const char*) { WriteChar(f, 'x'); }},
+      {"integer", [](TextFile& f, const char*) { WriteInteger(f, -12); }},
+      {"real", [](TextFile& f, const char*) { WriteReal(f, Extended(1.5)); }},
+      {"real form", [](TextFile& f, const char* made) { WriteRealForm(f, made); }},
+  };
+  for (const auto& [name, write] : writes) {
+    LastIoCode = 0;
+    write(file, form);
+    EXPECT_EQ(LastIoCode, 105) << name;
+    EXPECT_EQ(file.Position, 0) << name;
+  }
   WriteLine(file);
   EXPECT_EQ(LastIoCode, 103);
   LastIoCode = 0;
