@@ -262,6 +262,18 @@ TEST_F(TextWriterTest, FailedWriteLosesItsBlockAndLaterWritesGoOn) {
   CloseFile(file);
   EXPECT_EQ(LastIoCode, 0);
   EXPECT_EQ(fake.files[Path], std::string(128, 'a') + "more");
+
+  // A byte after a full block whose write fails: the code is stored, the byte dropped with it.
+  CreateForWriting(file);
+  for (int i = 0; i < 128; ++i) WriteChar(file, 'c');
+  fake.FailNextCall(39);
+  WriteChar(file, 'd');
+  EXPECT_EQ(LastIoCode, 39);
+  LastIoCode = 0;
+  WriteChar(file, 'e');
+  CloseFile(file);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(fake.files[Path], "e");
 }
 
 // A real form goes into the buffer whole, or completes the block and begins the next: after
