@@ -126,10 +126,11 @@ TEST_F(TextReaderTest, ReadingAFileOpenForWritingStores104AndMovesNothing) {
     Open("  " + std::string(100, ' ') + "7\r\n");
     EXPECT_EQ(ReadInteger(file), 7);
     CreateForWriting(file);
-    WriteText(file, "ab", 2);
     ASSERT_EQ(LastIoCode, 0);
-    read(file);
+    read(file);  // before the first byte
     EXPECT_EQ(LastIoCode, 104) << name;
+    WriteText(file, "ab", 2);
+    read(file);
     WriteText(file, "c", 1);
     CloseFile(file);
     EXPECT_EQ(fake.files["in.txt"], "abc") << name;
