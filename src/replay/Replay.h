@@ -4,6 +4,8 @@
 // the archived ones. The archive itself is only read.
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,6 +37,34 @@ struct RunSettings {
   std::filesystem::path outputDir;
   // Set while a program runs: it is ended, and its data set is "not run".
   const std::atomic<bool>* endNow = nullptr;
+  // Held while the program runs, so that the copying and comparing around the runs of some data
+  // sets overlaps the runs of others, and -j programs run at once all the time.
+  class ProgramSlots* slots = nullptr;
+  // Set once the replay stops: a program not yet started is not started.
+  const std::atomic<bool>* noNewRun = nullptr;
+};
+
+// At most a fixed number of programs at once.
+class ProgramSlots {
+ public:
+  explicit ProgramSlots(unsigned count) : free_(count) {}
+  void Take() {
+    std::unique_lock<std::mutex> hold(lock_);
+    freed_.wait(hold, [&] { return free_ > 0; });
+    --free_;
+  }
+  void Give() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ++free_;
+    }
+    freed_.notify_one();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable freed_;
+  unsigned free_;
 };
 
 // Runs the program on one data set at `place` (directories that must not exist yet), compares,

@@ -63,6 +63,7 @@ bool ReplayAll(const Archive& archive, const std::vector<FoundSet>& sets,
   Clock::time_point start = Clock::now();
   RunSettings run = settings.run;
   run.endNow = &endNow;
+  run.noNewRun = &stopping;
 
   auto one = [&](std::size_t i) {
     DataSet set;
@@ -122,6 +123,10 @@ bool ReplayAll(const Archive& archive, const std::vector<FoundSet>& sets,
 
   unsigned jobs = shared ? 1 : settings.jobs;
   if (jobs < 1) jobs = 1;
+  // A quarter more workers than programs: while some copy and compare, -j programs still run.
+  ProgramSlots slots(jobs);
+  run.slots = &slots;
+  if (!shared) jobs += (jobs + 3) / 4;
   if (jobs > sets.size()) jobs = static_cast<unsigned>(sets.size() > 0 ? sets.size() : 1);
   // A request that came before any run: none starts.
   double stoppedAt = 0;

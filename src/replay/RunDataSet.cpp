@@ -181,8 +181,15 @@ Outcome ReplayDataSet(const DataSet& set, const RunSettings& settings, const Run
   platform::ProcessLimits limits;
   limits.timeoutSeconds = settings.timeoutSeconds;
   limits.endNow = settings.endNow;
+  if (settings.slots != nullptr) settings.slots->Take();
+  if (settings.noNewRun != nullptr && settings.noNewRun->load()) {
+    if (settings.slots != nullptr) settings.slots->Give();
+    outcome.status = Status::NotRun;
+    return outcome;
+  }
   platform::ProcessOutcome run =
       platform::RunProgram(settings.program, {}, place.workDir.string(), output.string(), limits);
+  if (settings.slots != nullptr) settings.slots->Give();
   const bool writing = !settings.outputDir.empty();
   if (run.ended) {
     outcome.status = Status::NotRun;

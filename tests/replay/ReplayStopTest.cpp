@@ -131,6 +131,26 @@ TEST_F(ReplayStop, ASecondRequestEndsHungRunsAtOnce) {
   EXPECT_EQ(hungNotRun, 6u) << "every hung data set, the three ended and the three not started";
 }
 
+// At -j 1 a second worker prepares the next data set while the program runs; once the replay
+// stops, it starts no program even when the hung run's place comes free.
+TEST_F(ReplayStop, NoRunStartsAfterTheStop) {
+  fs::remove_all(archive_ + "/copies");
+  fs::copy(archive_ + "/2019", archive_ + "/2023", fs::copy_options::recursive);
+  const std::string json = root_ + "/r.json";
+  auto replay = Start({"-j", "1", "--program", HangingProgram(root_), "--report", json});
+  WaitFor([&] { return ProcessesMentioning(root_ + "/nap") >= 2; });  // 2022/zero-count hangs
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::size_t recorded = LinesIn(json + ".journal") - 1;
+  replay->Send(SIGTERM);
+  EXPECT_EQ(replay->Finish().exitStatus, 128 + SIGTERM);
+  Json report = ParseJson(ReadFileBytes(json));
+  std::size_t done = 0;
+  for (const Json& set : report["datasets"].items) done += set["status"].text != "not run";
+  EXPECT_EQ(done, recorded) << "a run began after the stop";
+  EXPECT_EQ((*ByPath(report).at(Path("2022/zero-count")))["status"].text, "not run");
+  EXPECT_EQ(ProcessesMentioning(root_), 0);
+}
+
 TEST_F(ReplayStop, AHungRunTimesOutAndTheReplayGoesOn) {
   fs::remove_all(archive_ + "/copies");
   const std::string json = root_ + "/r.json";
