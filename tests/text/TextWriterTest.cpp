@@ -208,7 +208,8 @@ TEST_F(TextWriterTest, CreationFailureLeavesTheFileClosed) {
   FormatReal(Extended(1.5), form);
   const std::vector<std::pair<const char*, void (*)(TextFile&, const char*)>> writes = {
       {"text", [](TextFile& f, const char*) { WriteText(f, "x", 1); }},
-      {"text of 30 bytes", [](TextFile& f, const char*) { WriteText(f, std::string(30, 'x').data(), 30); }},
+      {"text of 30 bytes",
+       [](TextFile& f, const char*) { WriteText(f, std::string(30, 'x').data(), 30); }},
       {"byte", [](TextFile& f, const char*) { WriteChar(f, 'x'); }},
       {"integer", [](TextFile& f, const char*) { WriteInteger(f, -12); }},
       {"real", [](TextFile& f, const char*) { WriteReal(f, Extended(1.5)); }},
