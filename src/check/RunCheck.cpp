@@ -59,10 +59,9 @@ class Computation {
  public:
   Computation(InputValues& values, CheckResult& result, const ResultSink* sink)
       : values_(values), run_(values.run), store_(values.run.Store), result_(result) {
-    // The writers' files on the sink, as a run's files would start.
-    run_.StatisticsFile = TextFile{};
-    run_.SharedFile = TextFile{};
-    run_.Forms = DifferenceForms{};
+    // The writers' files on the sink. Nothing else of them needs setting: each writer binds its
+    // file's name first, which resets every field but the layer, and makes each row's forms
+    // before it reads them.
     run_.StatisticsFile.Calls = &ResultSinkCalls();
     run_.SharedFile.Calls = &ResultSinkCalls();
     SinkInto(sink != nullptr ? sink : &Plain);
@@ -157,7 +156,8 @@ class Computation {
       try {
         ComputeLevel(store_.Difference[k - 1], store_.SampleMax);
       } catch (const Exception&) {
-        InitNumericEnvironment();
+        // The unit was reset before this report began, and a fault is found in software: it
+        // leaves the unit as it was.
         LevelFailed(k - 1, error);
         return;
       }
@@ -196,7 +196,7 @@ class Computation {
     try {
       reference = Shortest(InterpolateReference(store_.Grid, store_.SampleX[i]));
     } catch (const Exception&) {
-      InitNumericEnvironment();
+      // As in Locate: the unit needs no reset again.
       AtEntry(i,
               "the reference value at the x " + x + " of " + entry +
                   " cannot be interpolated from the grid's values there",
@@ -233,9 +233,10 @@ std::string ShortestByPrintf(double value) {
   // The fewest significant digits that read back as the value; printf rounds correctly, so
   // they are also the nearest such digits.
   char text[320];  // room for the fixed form of the largest double, 309 digits
-  for (int precision = 0; precision < 17; ++precision) {
+  // At 17 digits every double reads back.
+  for (int precision = 0;; ++precision) {
     std::snprintf(text, sizeof text, "%.*e", precision, value);
-    if (std::strtod(text, nullptr) == value) break;
+    if (precision == 16 || std::strtod(text, nullptr) == value) break;
   }
   std::string scientific = text;
   const std::size_t e = scientific.find('e');

@@ -44,11 +44,8 @@ int32_t HandOverBuffer(TextFile& file) {
   if (file.Position == 0) return 0;
   const int32_t count = file.Position;
   file.Position = 0;
-  // CreateForWriting names the layer, so a file it opened never asks for the native one here.
-  const platform::FileCalls* calls = file.Calls;
-  if (calls == nullptr) [[unlikely]]
-    calls = &platform::NativeFileCalls();
-  return calls->Write(file.Handle, file.Buffer(), count);
+  // Only a file open for writing has bytes waiting, and CreateForWriting named its layer.
+  return file.Calls->Write(file.Handle, file.Buffer(), count);
 }
 
 void BindFileName(TextFile& file, const char* path) {

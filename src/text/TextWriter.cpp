@@ -1,5 +1,6 @@
 #include "text/TextWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "number/RealForm.h"
@@ -35,13 +36,15 @@ void CreateForWriting(TextFile& file) {
   // A close failure is stored, and the creation goes on regardless.
   if (file.Mode == FileMode::Input || file.Mode == FileMode::Output) CloseFile(file);
 
+  // A file read before keeps the reader's place and its block's end until here: with End 0
+  // no read walks over the bytes past the place the next byte is written at.
   file.Mode = FileMode::Output;
   file.Position = 0;
   file.End = 0;
   file.HandEachLine = false;
 
-  // The layer named once for the file's life, so that no hand-over asks for it; the native one
-  // is the default.
+  // The layer named once for the file's life, so that no hand-over asks for it (HandOverBuffer
+  // takes it as it stands); the native one is the default.
   if (file.Calls == nullptr) file.Calls = &platform::NativeFileCalls();
   const platform::FileCalls& calls = *file.Calls;
   platform::Handle handle = platform::NoHandle;
@@ -107,11 +110,11 @@ CURVES_NOINLINE void WriteAnyText(TextFile& file, const char* text, int32_t leng
   for (;;) {
     const int32_t room = TextFile::BufferCapacity - file.Position;
     const int32_t rest = length - done;
-    // Strictly greater: a text that fills the buffer exactly is handed over at once.
-    const int32_t count = room > rest ? rest : room;
+    const int32_t count = std::min(room, rest);
     std::memcpy(file.Buffer() + file.Position, text + done, static_cast<std::size_t>(count));
     file.Position += count;
     done += count;
+    // Strictly greater: a text that fills the buffer exactly is handed over at once.
     if (room > rest) return;
     if (int32_t code = HandOverBuffer(file); code != 0) {
       LastIoCode = code;  // the rest of the text is dropped

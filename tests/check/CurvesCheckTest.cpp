@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "Process.h"
 #include "SmallExample.h"
 #include "Target.h"
@@ -301,7 +306,23 @@ struct Condition {
   bool directory;     // made a directory, else a read-only file (or a link, below)
   std::string linkTo; // a symbolic link to this input instead
   std::string words;  // what the finding says (for a run that stops)
+  bool immutable = false;  // the read-only file made immutable too, which binds root as well
 };
+
+// Sets or clears a file's immutable flag; false where that cannot be done here (without the
+// right to, or on a file system without the flag).
+bool SetImmutable(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return done;
+}
 
 class CurvesCheckConditionTest : public ::testing::TestWithParam<Condition> {};
 
@@ -323,6 +344,11 @@ TEST_P(CurvesCheckConditionTest, AgreesWithARun) {
     std::filesystem::permissions(path, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
+    if (c.immutable && !SetImmutable(path, true)) {
+      CleanUp(target);
+      GTEST_SKIP() << "a file cannot be made immutable here (that takes root, and a file "
+                      "system with the flag)";
+    }
   }
   const std::vector<std::string> before = Listing(norv);
   ProcessResult check = RunProcess(CheckCommand(target), target.workDir, target.environment);
@@ -335,6 +361,9 @@ TEST_P(CurvesCheckConditionTest, AgreesWithARun) {
         << check.standardOutput;
   }
   EXPECT_EQ(Disagreement(target, check, target.Run()), "");
+  if (c.immutable) {
+    EXPECT_TRUE(SetImmutable(path, false));
+  }
   CleanUp(target);
 }
 
@@ -345,6 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
         Condition{"ResultFileIsADirectory", "FD2.txt", true, "", "it is a directory"},
         // As root the file is written all the same: the checker must then say so too.
         Condition{"ReadOnlyResultFile", "CSTAT.txt", false, "", "it cannot be written"},
+        Condition{"ImmutableResultFile", "CSTAT.txt", false, "", "it cannot be written", true},
         Condition{"ResultFileIsAnInput", "FD1.txt", false, "VeltoOutC.txt",
                   "it is the input file NORV/VeltoOutC.txt under another name"}),
     [](const ::testing::TestParamInfo<Condition>& p) { return std::string(p.param.name); });

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "number/ParseNumber.h"
@@ -16,6 +17,7 @@
 #include "support/ExtendedPrint.h"
 #include "support/FakeInput.h"
 #include "support/MismatchLog.h"
+#include "text/TextWriter.h"
 
 namespace curves {
 namespace {
@@ -106,6 +108,33 @@ TEST_F(TextReaderTest, ReadingAFileNotOpenStores104) {
   EXPECT_EQ(std::bit_cast<uint64_t>(x), 0u);
   EXPECT_EQ(std::bit_cast<uint64_t>(y), 0u);
   EXPECT_EQ(LastIoCode, 104);
+}
+
+// Reads on a file open for writing store 104 and move nothing: not the place the next byte
+// is written at, whatever the buffer holds past it (here the blanks of the block read before
+// the file was created).
+TEST_F(TextReaderTest, ReadingAFileOpenForWritingStores104AndMovesNothing) {
+  const std::vector<std::pair<const char*, void (*)(TextFile&)>> reads = {
+      {"byte", [](TextFile& f) { (void)NextByte(f); }},
+      {"blanks", [](TextFile& f) { (void)SkipBlanks(f); }},
+      {"integer", [](TextFile& f) { (void)ReadInteger(f); }},
+      {"real", [](TextFile& f) { (void)ReadReal(f); }},
+      {"line", [](TextFile& f) { ReadLine(f); }},
+  };
+  for (const auto& [name, read] : reads) {
+    LastIoCode = 0;
+    Open("  " + std::string(100, ' ') + "7\r\n");
+    EXPECT_EQ(ReadInteger(file), 7);
+    CreateForWriting(file);
+    ASSERT_EQ(LastIoCode, 0);
+    read(file);  // before the first byte
+    EXPECT_EQ(LastIoCode, 104) << name;
+    WriteText(file, "ab", 2);
+    read(file);
+    WriteText(file, "c", 1);
+    CloseFile(file);
+    EXPECT_EQ(fake.files["in.txt"], "abc") << name;
+  }
 }
 
 // A token whose conversion raises (an exponent beyond the extended range) leaves the reader

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "number/RealForm.h"
 #include "runtime/IoCheck.h"
 #include "support/FakeFiles.h"
 #include "support/MismatchLog.h"
@@ -109,6 +111,24 @@ TEST_F(TextWriterTest, CreationStartsAfreshWhateverTheFileWasBefore) {
   CloseFile(file);
   EXPECT_EQ(fake.files[Path], "x");
   EXPECT_EQ(LastIoCode, 0);
+
+  // Created while still open for reading, under the same name: the reader's place is no
+  // place to write at, and a read after the creation (104) walks over none of the block's
+  // blanks.
+  fake.files["in.txt"] = "ab      cd";
+  BindFileName(file, "in.txt");
+  OpenForReading(file);
+  EXPECT_EQ(ReadInteger(file), 0);  // "ab"
+  LastIoCode = 0;
+  CreateForWriting(file);
+  Text("yz");
+  EXPECT_EQ(ReadInteger(file), 0);
+  EXPECT_EQ(LastIoCode, 104);
+  LastIoCode = 0;
+  Text("!");
+  CloseFile(file);
+  EXPECT_EQ(fake.files["in.txt"], "yz!");
+  EXPECT_EQ(LastIoCode, 0);
 }
 
 // A line ended on a file open for reading stores 103 and leaves the bytes still to read as
@@ -184,10 +204,23 @@ TEST_F(TextWriterTest, CreationFailureLeavesTheFileClosed) {
     EXPECT_EQ(file.Mode, FileMode::Closed);
   }
   // Writes after it store 105, ends of line and closes 103; nothing reaches the platform.
-  Text("x");
-  EXPECT_EQ(LastIoCode, 105);
-  WriteChar(file, 'x');
-  EXPECT_EQ(LastIoCode, 105);
+  char form[RealFormWidth];
+  FormatReal(Extended(1.5), form);
+  const std::vector<std::pair<const char*, void (*)(TextFile&, const char*)>> writes = {
+      {"text", [](TextFile& f, const char*) { WriteText(f, "x", 1); }},
+      {"text of 30 bytes",
+       [](TextFile& f, const char*) { WriteText(f, std::string(30, 'x').data(), 30); }},
+      {"byte", [](TextFile& f, const char*) { WriteChar(f, 'x'); }},
+      {"integer", [](TextFile& f, const char*) { WriteInteger(f, -12); }},
+      {"real", [](TextFile& f, const char*) { WriteReal(f, Extended(1.5)); }},
+      {"real form", [](TextFile& f, const char* made) { WriteRealForm(f, made); }},
+  };
+  for (const auto& [name, write] : writes) {
+    LastIoCode = 0;
+    write(file, form);
+    EXPECT_EQ(LastIoCode, 105) << name;
+    EXPECT_EQ(file.Position, 0) << name;
+  }
   WriteLine(file);
   EXPECT_EQ(LastIoCode, 103);
   LastIoCode = 0;
@@ -230,6 +263,18 @@ TEST_F(TextWriterTest, FailedWriteLosesItsBlockAndLaterWritesGoOn) {
   CloseFile(file);
   EXPECT_EQ(LastIoCode, 0);
   EXPECT_EQ(fake.files[Path], std::string(128, 'a') + "more");
+
+  // A byte after a full block whose write fails: the code is stored, the byte dropped with it.
+  CreateForWriting(file);
+  for (int i = 0; i < 128; ++i) WriteChar(file, 'c');
+  fake.FailNextCall(39);
+  WriteChar(file, 'd');
+  EXPECT_EQ(LastIoCode, 39);
+  LastIoCode = 0;
+  WriteChar(file, 'e');
+  CloseFile(file);
+  EXPECT_EQ(LastIoCode, 0);
+  EXPECT_EQ(fake.files[Path], "e");
 }
 
 // A real form goes into the buffer whole, or completes the block and begins the next: after
