@@ -236,6 +236,9 @@ TEST_F(ReplayStop, ARunEndedByTheSignalThatStopsTheReplayIsNotRun) {
        "  while [ ! -e ready ]; do $nap 0.01; done; kill -TERM $$",
        128 + SIGTERM, "not run", nullptr},
       {"no-stop", "kill -TERM $$", 1, "failed", "ended by signal 15"},
+      // A crash of its own is a failure, stop or not.
+      {"crash-in-stop", "kill -TERM $replay; kill -SEGV $$", 128 + SIGTERM, "failed",
+       "ended by signal 11"},
   };
   for (const Case& c : cases) {
     const std::string json = root_ + "/" + c.name + ".json";
@@ -262,6 +265,9 @@ TEST_F(ReplayStop, ResumeRunsAgainWhatASignalEnded) {
   const std::string json = root_ + "/r.json";
   const std::string out = root_ + "/out";
   const std::string crash = ProgramThatOn60(root_, "crash", "kill -SEGV $$");
+  // What an earlier run left there goes too: it is no outcome of this one.
+  fs::create_directories(out + "/2019/run-02");
+  WriteFileBytes(out + "/2019/run-02/failure.txt", "Exception earlier\r\nan earlier run\r\n");
   ASSERT_EQ(RunReplay({"--program", crash, "--report", json, "--output", out, archive_}, root_,
                       tmp_)
                 .exitStatus,
@@ -273,7 +279,10 @@ TEST_F(ReplayStop, ResumeRunsAgainWhatASignalEnded) {
 
   const std::string fromOutput = root_ + "/from-output.json";
   RunReplay({"--resume", "--output", out, "--report", fromOutput, archive_}, root_, tmp_);
-  RunReplay({"--resume", "--report", json, archive_}, root_, tmp_);
+  // Only run-02 again (and the --version): the other failures are carried over.
+  RunReplay({"--resume", "--program", SlowProgram(root_, "0"), "--report", json, archive_}, root_,
+            tmp_);
+  EXPECT_EQ(LinesIn(root_ + "/runs.log"), 2u);
   for (const std::string& report : {fromOutput, json}) {
     auto sets = ByPath(ParseJson(ReadFileBytes(report)));
     EXPECT_EQ((*sets.at(Path("2019/run-02")))["status"].text, "identical") << report;
