@@ -50,6 +50,12 @@ void CatchStopRequests();
 int StopRequests();
 int FirstStopSignal();
 
+// True for the signals by which a process is ended from outside (SIGINT, SIGTERM, SIGHUP,
+// SIGKILL): what a batch system's cancel or time limit sends to every process of a job at once.
+// False for the ones a program raises on itself (SIGSEGV, SIGABRT, ...); never true on Windows,
+// where no program is ended by a signal.
+bool EndedFromOutside(int signal);
+
 // "SIGINT" and the like for a stop request's number.
 const char* StopSignalName(int signal);
 

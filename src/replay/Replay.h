@@ -42,7 +42,16 @@ struct RunSettings {
   class ProgramSlots* slots = nullptr;
   // Set once the replay stops: a program not yet started is not started.
   const std::atomic<bool>* noNewRun = nullptr;
+  // The requests to stop that have arrived. A program that a stop signal ends while one is
+  // pending, or just before one arrives (a batch system signals the job's every process at
+  // once), was ended with the replay: its data set is "not run", not "failed".
+  std::function<int()> stopRequests;
 };
+
+// The beginning of the message of a run that a signal ended. Such an outcome says nothing of
+// the data set's bytes, so --resume runs the data set again.
+inline constexpr char EndedBySignalMessage[] = "ended by signal ";
+bool EndedBySignal(const Outcome& outcome);
 
 // At most a fixed number of programs at once.
 class ProgramSlots {

@@ -64,6 +64,7 @@ bool ReplayAll(const Archive& archive, const std::vector<FoundSet>& sets,
   RunSettings run = settings.run;
   run.endNow = &endNow;
   run.noNewRun = &stopping;
+  run.stopRequests = settings.stopRequests;
 
   auto one = [&](std::size_t i) {
     DataSet set;

@@ -129,14 +129,16 @@ std::string RefusedPlace(const ReplayOptions& options, const Archive& archive) {
   return "";
 }
 
-// The outcomes that --resume carries over from the report's earlier run, by path.
+// The outcomes that --resume carries over from the report's earlier run, by path: all but the
+// data sets not run and the runs that a signal ended, which are run again.
 std::map<std::string, Outcome> CarriedOutcomes(const ReplayOptions& options, std::string& error) {
   std::map<std::string, Outcome> carried;
   if (!options.resume || options.report.empty()) return carried;
   std::optional<LoadedReport> earlier = LoadReport(options.report, error);
   if (!earlier) return carried;
   for (ReportedSet& set : earlier->sets) {
-    if (set.outcome.status != Status::NotRun) carried[set.path] = std::move(set.outcome);
+    if (set.outcome.status == Status::NotRun || EndedBySignal(set.outcome)) continue;
+    carried[set.path] = std::move(set.outcome);
   }
   return carried;
 }

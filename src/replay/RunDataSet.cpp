@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "platform/DataDirectory.h"
 #include "platform/Process.h"
@@ -54,7 +55,7 @@ std::string FailureMessage(const platform::ProcessOutcome& run, const fs::path& 
     if (end != std::string::npos) message.resize(end);
     return message;
   }
-  std::string how = run.signal != 0 ? "ended by signal " + std::to_string(run.signal)
+  std::string how = run.signal != 0 ? EndedBySignalMessage + std::to_string(run.signal)
                                     : "exit status " + std::to_string(run.exitStatus);
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (text.empty()) return how;
@@ -62,6 +63,19 @@ std::string FailureMessage(const platform::ProcessOutcome& run, const fs::path& 
     if (c == '\n' || c == '\r') c = ' ';
   }
   return how + ": " + text;
+}
+
+// Whether a run that `signal` ended was ended with the replay: a request to stop is pending, or
+// comes within a moment (the batch system's signal reaches the program and the replay at about
+// the same time, and the program may be the first to end).
+bool EndedWithTheReplay(int signal, const RunSettings& settings) {
+  if (!platform::EndedFromOutside(signal) || !settings.stopRequests) return false;
+  const Clock::time_point until = Clock::now() + std::chrono::milliseconds(200);
+  while (settings.stopRequests() == 0) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 // Removes a run's directories, whatever happened in between.
@@ -132,11 +146,17 @@ void PutFile(const fs::path& from, const fs::path& to) {
 }
 
 // A run's results (and its failure report, which comes last and marks a failed run) kept at
-// the data set's place under --output. Throws std::filesystem::filesystem_error.
+// the data set's place under --output. A run that a signal ended leaves the place empty: what
+// it wrote is no outcome, and --resume runs it again. Throws std::filesystem::filesystem_error.
 void KeepResults(const DataSet& set, const RunPlace& place, const fs::path& outputDir,
-                 const fs::path& report, bool failed) {
+                 const fs::path& report, bool failed, bool signalled) {
   fs::path into = outputDir / fs::path(set.relative);
   fs::create_directories(into);
+  if (signalled) {
+    for (const char* name : ResultFileNames) fs::remove(into / name);
+    fs::remove(into / FailureReportName);
+    return;
+  }
   for (const char* name : ResultFileNames) {
     if (fs::exists(place.dataDir / name)) {
       PutFile(place.dataDir / name, into / name);
@@ -152,6 +172,10 @@ void KeepResults(const DataSet& set, const RunPlace& place, const fs::path& outp
 }
 
 }  // namespace
+
+bool EndedBySignal(const Outcome& outcome) {
+  return outcome.status == Status::Failed && outcome.message.rfind(EndedBySignalMessage, 0) == 0;
+}
 
 fs::path FixedDirectory() { return fs::path(CURVES_DATA_DIR); }
 
@@ -194,6 +218,9 @@ Outcome ReplayDataSet(const DataSet& set, const RunSettings& settings, const Run
   if (run.ended) {
     outcome.status = Status::NotRun;
     outcome.message = "ended when the replay stopped";
+  } else if (run.signal != 0 && EndedWithTheReplay(run.signal, settings)) {
+    outcome.status = Status::NotRun;
+    outcome.message = EndedBySignalMessage + std::to_string(run.signal) + " as the replay stopped";
   } else if (run.timedOut) {
     char text[64];
     std::snprintf(text, sizeof text, "timed out after %g s", settings.timeoutSeconds);
@@ -207,7 +234,7 @@ Outcome ReplayDataSet(const DataSet& set, const RunSettings& settings, const Run
   }
   if (writing && (outcome.status != Status::NotRun) && !run.timedOut && run.started) {
     try {
-      KeepResults(set, place, settings.outputDir, output, run.exitStatus != 0);
+      KeepResults(set, place, settings.outputDir, output, run.exitStatus != 0, run.signal != 0);
     } catch (const std::exception& e) {
       Fail(outcome, set, std::string("cannot keep the results: ") + e.what());
     }

@@ -203,6 +203,84 @@ TEST_F(ReplayStop, AClosedStandardOutputEndsNothing) {
   EXPECT_EQ(report["summary"]["datasets"].number, 48);
 }
 
+// A program standing in for curves that, on the data set of 60 points (2019/run-02), runs
+// `action` (shell, with the replay's PID in $replay and the nap in $nap) before curves.
+std::string ProgramThatOn60(const std::string& dir, const std::string& name,
+                            const std::string& action) {
+  fs::copy_file("/bin/sleep", dir + "/nap", fs::copy_options::overwrite_existing);
+  const std::string path = dir + "/" + name;
+  WriteFileBytes(path, "#!/bin/sh\nreplay=$PPID\nnap=\"" + dir +
+                           "/nap\"\nread n < NORV/VeltoOutC.txt\ncase \"$n\" in 60*) " + action +
+                           ";;\nesac\nexec \"" CURVES_NATIVE_PROGRAM "\" \"$@\"\n");
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+// A batch system's cancel signals every process of the job at once: a program that the signal
+// ends with the replay, before or after the replay sees it, was not run; one that ends by a
+// SIGTERM of its own, with no stop, failed.
+TEST_F(ReplayStop, ARunEndedByTheSignalThatStopsTheReplayIsNotRun) {
+  fs::remove_all(archive_ + "/copies");
+  struct Case {
+    const char* name;
+    const char* action;
+    int exitStatus;
+    const char* status;
+    const char* message;  // of a failed run
+  };
+  const Case cases[] = {
+      {"replay-first", "kill -TERM $replay; kill -TERM $$", 128 + SIGTERM, "not run", nullptr},
+      // The replay's signal comes 50 ms after the program has ended, from outside its group.
+      {"program-first",
+       "setsid sh -c \"touch ready; $nap 0.05; kill -TERM $replay\" &\n"
+       "  while [ ! -e ready ]; do $nap 0.01; done; kill -TERM $$",
+       128 + SIGTERM, "not run", nullptr},
+      {"no-stop", "kill -TERM $$", 1, "failed", "ended by signal 15"},
+  };
+  for (const Case& c : cases) {
+    const std::string json = root_ + "/" + c.name + ".json";
+    ReplayResult run = RunReplay(
+        {"-j", "1", "--program", ProgramThatOn60(root_, c.name, c.action), "--report", json,
+         archive_},
+        root_, tmp_);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.name << run.out << run.err;
+    Json report = ParseJson(ReadFileBytes(json));
+    const Json& set = *ByPath(report).at(Path("2019/run-02"));
+    EXPECT_EQ(set["status"].text, c.status) << c.name;
+    if (c.message != nullptr) {
+      EXPECT_EQ(set["message"].text, c.message) << c.name;
+    }
+    WaitFor([&] { return ProcessesMentioning(root_ + "/nap") == 0; });
+    EXPECT_TRUE(fs::is_empty(tmp_)) << c.name;
+  }
+}
+
+// A run that a signal ended says nothing of the data set's bytes: --resume runs it again, from
+// the report and from --output alike.
+TEST_F(ReplayStop, ResumeRunsAgainWhatASignalEnded) {
+  fs::remove_all(archive_ + "/copies");
+  const std::string json = root_ + "/r.json";
+  const std::string out = root_ + "/out";
+  const std::string crash = ProgramThatOn60(root_, "crash", "kill -SEGV $$");
+  ASSERT_EQ(RunReplay({"--program", crash, "--report", json, "--output", out, archive_}, root_,
+                      tmp_)
+                .exitStatus,
+            1);
+  const std::string crashed = ReadFileBytes(json);
+  ASSERT_EQ((*ByPath(ParseJson(crashed)).at(Path("2019/run-02")))["message"].text,
+            "ended by signal 11");
+  EXPECT_FALSE(end_to_end::PathExists(out + "/2019/run-02/failure.txt"));
+
+  const std::string fromOutput = root_ + "/from-output.json";
+  RunReplay({"--resume", "--output", out, "--report", fromOutput, archive_}, root_, tmp_);
+  RunReplay({"--resume", "--report", json, archive_}, root_, tmp_);
+  for (const std::string& report : {fromOutput, json}) {
+    auto sets = ByPath(ParseJson(ReadFileBytes(report)));
+    EXPECT_EQ((*sets.at(Path("2019/run-02")))["status"].text, "identical") << report;
+    EXPECT_EQ((*sets.at(Path("2021/spoiled")))["status"].text, "differs") << report;
+  }
+}
+
 TEST_F(ReplayStop, AKillLeavesTheOldReportAndAJournalThatResumeContinues) {
   const std::string json = root_ + "/r.json";
   ASSERT_EQ(RunReplay({"--report", json, archive_}, root_, tmp_).exitStatus, 1);

@@ -42,6 +42,13 @@ int StopRequests() { return requests.load(); }
 
 int FirstStopSignal() { return first.load(); }
 
+bool EndedFromOutside(int signal) {
+  for (int stop : StopSignals) {
+    if (signal == stop) return true;
+  }
+  return signal == SIGKILL;
+}
+
 const char* StopSignalName(int signal) {
   switch (signal) {
     case SIGINT:

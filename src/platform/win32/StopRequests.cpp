@@ -57,6 +57,8 @@ int StopRequests() { return requests.load(); }
 
 int FirstStopSignal() { return first.load(); }
 
+bool EndedFromOutside(int) { return false; }
+
 const char* StopSignalName(int signal) {
   switch (signal) {
     case SignalInterrupt:
