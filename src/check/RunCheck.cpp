@@ -294,12 +294,12 @@ int32_t PredictCreation(const char* path, std::string& reason) {
   // Only a regular file is opened, without creating or emptying it: a pipe or device could
   // block or lose bytes.
   if (!std::filesystem::is_regular_file(status)) return 0;
-  errno = 0;
   std::FILE* file = std::fopen(path, "r+b");
   if (file != nullptr) {
     std::fclose(file);
     return 0;
   }
+  // A failed fopen always sets errno: no earlier value is read here.
   if (errno == EACCES || errno == EPERM || errno == EROFS) {
     reason = "it cannot be written (read-only, or access denied)";
     return platform::ErrorAccessDenied;
