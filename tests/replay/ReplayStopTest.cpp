@@ -284,7 +284,8 @@ TEST_F(ReplayStop, ResumeRunsAgainWhatASignalEnded) {
             tmp_);
   EXPECT_EQ(LinesIn(root_ + "/runs.log"), 2u);
   for (const std::string& report : {fromOutput, json}) {
-    auto sets = ByPath(ParseJson(ReadFileBytes(report)));
+    const Json parsed = ParseJson(ReadFileBytes(report));  // the map points into it
+    auto sets = ByPath(parsed);
     EXPECT_EQ((*sets.at(Path("2019/run-02")))["status"].text, "identical") << report;
     EXPECT_EQ((*sets.at(Path("2021/spoiled")))["status"].text, "differs") << report;
   }
