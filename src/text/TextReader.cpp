@@ -91,14 +91,11 @@ unsigned char NextByte(TextFile& file) {
 
 void StepBack(TextFile& file) { --file.Position; }
 
+// Byte by byte: a run reads blanks here only before its first token (the point count), and
+// the entry lines skip theirs in the block (SkipBlanksInBlock).
 bool SkipBlanks(TextFile& file) {
   for (;;) {
-    // Straight over the buffer while it lasts; the end marker is never stepped over.
-    while (file.Position < file.End && file.Buffer()[file.Position] <= LastBlank &&
-           file.Buffer()[file.Position] != EndMarker) {
-      ++file.Position;
-    }
-    unsigned char b = NextByte(file);
+    const unsigned char b = NextByte(file);
     if (b == EndMarker) return true;
     if (b > LastBlank) {
       StepBack(file);
@@ -108,9 +105,10 @@ bool SkipBlanks(TextFile& file) {
 }
 
 int32_t ReadInteger(TextFile& file) {
+  // The limit is the buffer's room less the terminator, so the two cannot disagree.
   char token[IntegerTokenLimit + 1];
   int32_t length = 0;
-  TokenRun run = CollectToken(file, token, IntegerTokenLimit, length);
+  TokenRun run = CollectToken(file, token, static_cast<int32_t>(sizeof token) - 1, length);
   if (run != TokenRun::Collected) {
     StoreTokenFailure(file, run);
     return 0;
@@ -158,29 +156,27 @@ Extended ReadRealFromNextBytes(TextFile& file) {
 
 Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
   bool readFailed = false;
-  int32_t carriedPasses = 0;
   for (;;) {
     if (atEnd) {
       // Every byte up to the end of the block fits the grammar: the part is carried before the
       // next block, so that the token lies in one piece. Beyond the limit it is one invalid
       // token.
-      if (file.End - file.Position > RealTokenLimit) return ReadRealFromNextBytes(file);
+      const int32_t part = file.End - file.Position;
+      if (part > RealTokenLimit) return ReadRealFromNextBytes(file);
       if (int32_t code = RefillBuffer(file); code != 0) {
         LastIoCode = code;
         readFailed = true;
       }
+      // Each refill adds a byte to the part at least (a read of none puts the end marker
+      // there), and a part beyond the limit leaves above: at most RealTokenLimit + 1 passes
+      // carry a part of the token (blanks alone carry nothing).
+      CURVES_ASSERT(readFailed || file.End - file.Position > part);
     }
     atEnd = true;
     const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
     const char* const end = buffer + file.End;
-    const char* p = buffer + file.Position;
-    while (static_cast<unsigned char>(*p) <= LastBlank && *p != EndMarker) ++p;
+    const char* const p = SkipBlanksInBlock(buffer + file.Position);
     file.Position = static_cast<int32_t>(p - buffer);
-    // Passes with a part of the token carried (blanks alone carry nothing): each refill adds a
-    // byte to it at least (a read of none puts the end marker there), and a part beyond the
-    // limit takes the general steps.
-    carriedPasses = p == end ? 0 : carriedPasses + 1;
-    CURVES_ASSERT(carriedPasses <= RealTokenLimit + 1);
     if (p == end && readFailed) return Extended(0);  // the failure's code stands
     if (p != end && *p == EndMarker) {
       LastIoCode = IoCode::ReadPastEnd;
@@ -206,31 +202,15 @@ Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
   }
 }
 
+// Byte by byte: a run comes here only for a line end that is no CR LF right after the line's
+// last token (a CR LF cut by the block's end, LF or CR alone, more on the line).
 void ReadLineFromNextBytes(TextFile& file) {
-  // Straight over the buffer while it lasts, up to a line end or the end marker; the bytes
-  // from there on take the general steps below.
-  if (file.Mode == FileMode::Input) {
-    const unsigned char* buffer = file.Buffer();
-    const int32_t end = file.End;
-    int32_t position = file.Position;
-    while (position < end && buffer[position] != CarriageReturn &&
-           buffer[position] != LineFeed && buffer[position] != EndMarker) {
-      ++position;
-    }
-    if (position + 1 < end && buffer[position] == CarriageReturn) {
-      // CR and the byte after it are both in the buffer.
-      if (buffer[position + 1] == LineFeed) ++position;
-      file.Position = position + 1;
-      return;
-    }
-    file.Position = position;
-  }
   for (;;) {
-    unsigned char b = NextByte(file);
+    const unsigned char b = NextByte(file);
     if (b == EndMarker || b == LineFeed) return;  // an LF alone ends a line too
     if (b == CarriageReturn) break;
   }
-  unsigned char b = NextByte(file);
+  const unsigned char b = NextByte(file);
   if (b == LineFeed || b == EndMarker) return;
   StepBack(file);  // that byte begins the next line
 }
