@@ -224,8 +224,10 @@ TEST_F(TextReaderTest, LineEnds) {
   }
 }
 
+// The end marker is never stepped over, also where a line end is looked for: the lines after
+// a byte 26 are not read.
 TEST_F(TextReaderTest, ReadLineStopsAtTheEndOfData) {
-  for (const char* text : {"1", "1\r", "1\r\x1A" "2"}) {
+  for (const char* text : {"1", "1\r", "1\r\x1A" "2", "\x1A" "2\r\n3\r\n4", "1 \x1A" "2\r\n3\r\n4"}) {
     Open(text);
     ReadLine(file);
     ReadLine(file);
