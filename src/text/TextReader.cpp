@@ -202,32 +202,15 @@ Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
   }
 }
 
+// Byte by byte: a run comes here only for a line end that is no CR LF right after the line's
+// last token (a CR LF cut by the block's end, LF or CR alone, more on the line).
 void ReadLineFromNextBytes(TextFile& file) {
-  // Straight over the buffer while it lasts, up to a line end or the end marker, with no call
-  // a byte for what a line holds after its values; the bytes from there on take the general
-  // steps below.
-  if (file.Mode == FileMode::Input) {
-    const unsigned char* buffer = file.Buffer();
-    const int32_t end = file.End;
-    int32_t position = file.Position;
-    while (position < end && buffer[position] != CarriageReturn &&
-           buffer[position] != LineFeed && buffer[position] != EndMarker) {
-      ++position;
-    }
-    if (position + 1 < end && buffer[position] == CarriageReturn) {
-      // CR and the byte after it are both in the buffer.
-      if (buffer[position + 1] == LineFeed) ++position;
-      file.Position = position + 1;
-      return;
-    }
-    file.Position = position;
-  }
   for (;;) {
-    unsigned char b = NextByte(file);
+    const unsigned char b = NextByte(file);
     if (b == EndMarker || b == LineFeed) return;  // an LF alone ends a line too
     if (b == CarriageReturn) break;
   }
-  unsigned char b = NextByte(file);
+  const unsigned char b = NextByte(file);
   if (b == LineFeed || b == EndMarker) return;
   StepBack(file);  // that byte begins the next line
 }
