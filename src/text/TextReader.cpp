@@ -1,7 +1,6 @@
 #include "text/TextReader.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "runtime/Assert.h"
 #include "runtime/Errors.h"
@@ -42,10 +41,11 @@ TokenRun CollectRun(TextFile& file, char* token, int32_t limit, int32_t& length)
     }
     file.Position = position;
     if (position < end) break;  // the blank after the run is in the buffer
-    // The buffer is used up: the next byte comes with a refill, and stays in the input.
-    const unsigned char b = NextByte(file);
-    if (b != EndMarker) StepBack(file);
-    if (b <= LastBlank) break;
+    // The buffer is used up: the next byte comes with a refill and stays in the input, where
+    // the next pass takes it into the run or stops at it. The end of the data, or a failed
+    // read, ends the run here.
+    if (NextByte(file) == EndMarker) break;
+    StepBack(file);
   }
   token[length] = '\0';
   return tooLong ? TokenRun::TooLong : TokenRun::Collected;
@@ -124,9 +124,10 @@ int32_t ReadInteger(TextFile& file) {
 namespace {
 
 // A real token the width of the limit, then zeros: the first stops the scan as the blank
-// after a token in the buffer does, and the rest let the scan's word reads run to its end.
+// after a token in the buffer does, and the rest let the scan's word reads run to its end
+// over bytes of known value. Zero from the start, so no step can leave them out.
 struct RealToken {
-  char bytes[RealTokenLimit + 8];
+  char bytes[RealTokenLimit + 8] = {};
   int32_t length = 0;
 };
 
@@ -135,7 +136,6 @@ Extended ConvertCollected(const TextFile& file, TokenRun run, RealToken& token) 
     StoreTokenFailure(file, run);
     return Extended(0);
   }
-  std::memset(token.bytes + token.length, 0, 8);
   const char* const end = token.bytes + token.length;
   const RealScan s = ScanReal(token.bytes, end + 8);
   if (s.stop != end || s.incomplete) {
@@ -178,17 +178,14 @@ Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
     const char* const p = SkipBlanksInBlock(buffer + file.Position);
     file.Position = static_cast<int32_t>(p - buffer);
     if (p == end && readFailed) return Extended(0);  // the failure's code stands
-    if (p != end && *p == EndMarker) {
-      LastIoCode = IoCode::ReadPastEnd;
-      return Extended(0);
-    }
     const RealScan s = ScanReal<ScanBounds::Fenced>(p, end);
     if (s.stop != end) {
       if (EndsAtBlank(s, p)) {
         file.Position = static_cast<int32_t>(s.stop - buffer);
         return ConvertScan(s);
       }
-      return ReadRealFromNextBytes(file);  // an invalid token, or one beyond the limit
+      // An invalid token, one beyond the limit, or the end of the data.
+      return ReadRealFromNextBytes(file);
     }
     if (readFailed) {
       // The read after the token's first part failed: that part is the token.
