@@ -156,9 +156,8 @@ Archive OpenArchive(const std::vector<std::string>& dirs, bool followLinks) {
 }
 
 Discovered FindDataSets(const Archive& archive, std::optional<Shard> shard) {
-  return FindDataSets(archive, [&](const std::string& relative) {
-    return !shard || InShard(relative, *shard);
-  });
+  return FindDataSets(
+      archive, [&](const std::string& relative) { return !shard || InShard(relative, *shard); });
 }
 
 Discovered FindDataSets(const Archive& archive,

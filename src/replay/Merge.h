@@ -18,7 +18,7 @@ struct Merged {
   // Every data set the reports name, and those of missing shards found in the archive, in the
   // order of paths.
   std::vector<ReportedSet> sets;
-  std::size_t notListed = 0;  // data sets of missing shards known only by their count
+  std::size_t notListed = 0;       // data sets of missing shards known only by their count
   ReportInfo info;                 // of the whole archive: shard 1/1, complete or not
 };
 

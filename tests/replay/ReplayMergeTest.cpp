@@ -139,7 +139,7 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
   struct Case {
     const char* what;
     const std::vector<std::string>* reports;  // of shard K at K - 1
-    std::vector<int> missing;          // shards, from 1
+    std::vector<int> missing;                 // shards, from 1
     std::function<void(bool)> change;  // the archive changed before the merge (true), and back
     bool listed;                       // each data set of the missing shards by name
     std::string note;
@@ -151,10 +151,15 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
       {"the DIR given relative", &relative, {2}, none, true, "data sets not run"},
       {"the first report's root gone", &elsewhere, {2}, none, true, "data sets not run"},
       {"links followed", &links, {linkedShard}, none, true, "data sets not run"},
-      {"the archive moved away", &absolute, {2},
-       [&](bool on) { on ? fs::rename(archive_, moved) : fs::rename(moved, archive_); }, false,
+      {"the archive moved away",
+       &absolute,
+       {2},
+       [&](bool on) { on ? fs::rename(archive_, moved) : fs::rename(moved, archive_); },
+       false,
        "not listed: archive root " + root + " cannot be read: No such file or directory"},
-      {"a data set added since", &absolute, {3},
+      {"a data set added since",
+       &absolute,
+       {3},
        [&](bool on) {
          if (on) {
            fs::create_directories(Path("2023"));
@@ -166,7 +171,9 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
        false,
        "not listed: the archive changed since the replay: " + root +
            " now holds 9 data sets, the reports 8"},
-      {"a data set renamed since", &absolute, {3},
+      {"a data set renamed since",
+       &absolute,
+       {3},
        [&](bool on) {
          on ? fs::rename(Path("2019/run-01"), Path("2019/run-01b"))
             : fs::rename(Path("2019/run-01b"), Path("2019/run-01"));
@@ -188,8 +195,9 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
       }
       std::set<std::string> shard = names(report);
       missingCount += shard.size();
-      for (const std::string& name : shard) notRun.insert(name + "\tno report of its shard " +
-                                                          std::to_string(k) + "/3");
+      for (const std::string& name : shard) {
+        notRun.insert(name + "\tno report of its shard " + std::to_string(k) + "/3");
+      }
     }
     ASSERT_GT(missingCount, 0u) << "the archive's shards are not all empty";
     given.insert(given.end(), {"--report", root_ + "/all.json", "--junit", root_ + "/all.xml"});
@@ -199,22 +207,28 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
     EXPECT_EQ(merged.exitStatus, 1);
     EXPECT_NE(merged.out.find(c.note), std::string::npos) << merged.out;
     Json all = ParseJson(ReadFileBytes(root_ + "/all.json"));
-    EXPECT_EQ(all["summary"]["datasets"].number, ParseJson(ReadFileBytes(given[0]))["datasets in archive"].number);
+    EXPECT_EQ(all["summary"]["datasets"].number,
+              ParseJson(ReadFileBytes(given[0]))["datasets in archive"].number);
     EXPECT_EQ(all["summary"]["not run"].number, static_cast<double>(missingCount));
     EXPECT_FALSE(all["complete"].boolean);
     std::set<std::string> listed;
     for (const Json& set : all["datasets"].items) {
-      if (set["status"].text == "not run") listed.insert(set["path"].text + "\t" + set["message"].text);
+      if (set["status"].text == "not run") {
+        listed.insert(set["path"].text + "\t" + set["message"].text);
+      }
     }
     EXPECT_EQ(listed, c.listed ? notRun : std::set<std::string>{});
     const std::string junit = ReadFileBytes(root_ + "/all.xml");
     EXPECT_EQ(Count(junit, "<skipped "), listed.size());
-    EXPECT_EQ(Count(junit, "<testcase "), static_cast<std::size_t>(all["summary"]["datasets"].number) - (c.listed ? 0 : missingCount));
+    EXPECT_EQ(Count(junit, "<testcase "),
+              static_cast<std::size_t>(all["summary"]["datasets"].number) -
+                  (c.listed ? 0 : missingCount));
     for (const std::string& set : listed) {
       const std::string path = set.substr(0, set.find('\t'));
       EXPECT_NE(merged.out.find("not run   " + path + ": no report of its shard"),
                 std::string::npos)
-          << path << " in\n" << merged.out;
+          << path << " in\n"
+          << merged.out;
     }
   }
 }
