@@ -129,12 +129,13 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
   const int linkedShard = static_cast<int>(ShardOf("2022/linked", 3));
   ASSERT_EQ(ParseJson(ReadFileBytes(links[0]))["datasets in archive"].number, 9);
   // Shard 1's replay killed after its first data set: its journal is what it left, and the
-  // merge lists the others of that shard as well as those of a missing shard.
-  const std::vector<std::string> killed = {root_ + "/killed1.json", absolute[1], absolute[2]};
+  // merge lists the others of that shard as well as those of a missing shard, both named from
+  // the DIR as given.
+  const std::vector<std::string> killed = {root_ + "/killed1.json", relative[1], relative[2]};
   std::set<std::string> leftOut;
   {
     std::string error;
-    std::optional<LoadedReport> report = LoadReport(absolute[0], error);
+    std::optional<LoadedReport> report = LoadReport(relative[0], error);
     ASSERT_TRUE(report && report->sets.size() >= 2) << error;
     Journal journal(JournalPath(killed[0]), report->info, report->sets.size());
     ASSERT_TRUE(journal.Record(0, report->sets[0]));
