@@ -74,9 +74,9 @@ class ReplayWineStop : public WineReplay {
   std::unique_ptr<end_to_end::StartedProcess> Start(const std::string& event,
                                                     std::vector<std::string> arguments,
                                                     int pauseMilliseconds) {
-    arguments.insert(arguments.begin(), {"--program", "Z:" + standIn_, "--report",
-                                         "Z:" + root_ + "/r.json", "--junit",
-                                         "Z:" + root_ + "/j.xml"});
+    arguments.insert(arguments.begin(),
+                     {"--program", "Z:" + standIn_, "--report", "Z:" + root_ + "/r.json", "--junit",
+                      "Z:" + root_ + "/j.xml"});
     arguments.push_back("Z:" + archive_);
     return std::make_unique<end_to_end::StartedProcess>(
         ReplayCommand(arguments, {consoleEvent_, event, "Z:" + trigger_}), root_,
@@ -108,7 +108,8 @@ class ReplayWineStop : public WineReplay {
       if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
       try {
         if (ReadFileBytes(entry.path().string() + "/comm") != "stand_in.exe\n") continue;
-        running += ReadFileBytes(entry.path().string() + "/cmdline").find(root_) != std::string::npos;
+        running +=
+            ReadFileBytes(entry.path().string() + "/cmdline").find(root_) != std::string::npos;
       } catch (const std::exception&) {
         // ended meanwhile
       }
@@ -211,10 +212,10 @@ TEST_F(ReplayWineStop, ASecondCtrlCEndsAHungRunWithWhatItStarted) {
 TEST_F(ReplayWineStop, AHungRunTimesOutThroughItsJob) {
   AddHungSet();
   AddSets(1);
-  end_to_end::ProcessResult run = end_to_end::RunProcess(
-      ReplayCommand({"--timeout", "2", "--program", "Z:" + standIn_, "--report",
-                     "Z:" + root_ + "/r.json", "Z:" + archive_}),
-      root_, Environment(0), {.timeoutSeconds = 300});
+  end_to_end::ProcessResult run =
+      end_to_end::RunProcess(ReplayCommand({"--timeout", "2", "--program", "Z:" + standIn_,
+                                            "--report", "Z:" + root_ + "/r.json", "Z:" + archive_}),
+                             root_, Environment(0), {.timeoutSeconds = 300});
   EXPECT_EQ(run.exitStatus, 1) << run.standardOutput;
   EXPECT_EQ(StandInsRunning(), 0) << "the hung program or its child left running";
   EXPECT_EQ(ScratchLeft(), 0u);

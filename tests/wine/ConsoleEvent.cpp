@@ -43,7 +43,8 @@ void Append(std::string& line, const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || (std::strcmp(argv[1], "ctrl-c") != 0 && std::strcmp(argv[1], "ctrl-break") != 0)) {
+  if (argc < 4 ||
+      (std::strcmp(argv[1], "ctrl-c") != 0 && std::strcmp(argv[1], "ctrl-break") != 0)) {
     std::fputs("usage: console_event.exe ctrl-c|ctrl-break TRIGGER PROGRAM [ARGS...]\n", stderr);
     return 2;
   }
