@@ -291,6 +291,22 @@ TEST_F(ReplayStop, ResumeRunsAgainWhatASignalEnded) {
   }
 }
 
+// The journal removed under the replay (with its directory, or by a cleaner of $TMPDIR): no
+// report can be made from it, and the replay says so with status 2 instead of aborting.
+TEST_F(ReplayStop, AJournalRemovedMeanwhileIsAnErrorNotACrash) {
+  const std::string dir = root_ + "/reports";
+  fs::create_directories(dir);
+  const std::string json = dir + "/r.json";
+  auto replay = Start({"-j", "2", "--program", SlowProgram(root_, "0.05"), "--report", json});
+  WaitFor([&] { return LinesIn(json + ".journal") >= 4; });
+  fs::remove_all(dir);
+  end_to_end::ProcessResult run = replay->Finish();
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(ProcessesMentioning(root_), 0);
+  EXPECT_TRUE(fs::is_empty(tmp_)) << "scratch directories left behind";
+}
+
 TEST_F(ReplayStop, AKillLeavesTheOldReportAndAJournalThatResumeContinues) {
   const std::string json = root_ + "/r.json";
   ASSERT_EQ(RunReplay({"--report", json, archive_}, root_, tmp_).exitStatus, 1);
