@@ -54,6 +54,7 @@ Merged MergeReports(const std::vector<std::string>& paths) {
   // The data sets no report names, by shard, to be found in the archive, and the note of each.
   std::vector<Shortfall> shortfalls;
   std::vector<std::size_t> shortfallNotes;
+  std::vector<std::string> shortfallShards;  // "shard 2/4, 3/4"
   std::size_t inReports = 0;
   bool allComplete = true;
   double seconds = 0;
@@ -89,6 +90,7 @@ Merged MergeReports(const std::vector<std::string>& paths) {
           {info.shard.index}, info.shardDatasets - report->sets.size(), true, info.dirs, {}};
       for (const ReportedSet& set : report->sets) shortfall.named.insert(set.path);
       shortfallNotes.push_back(merged.notes.size());
+      shortfallShards.push_back("shard " + shard);
       merged.notes.push_back(
           "shard " + shard + ": " + std::to_string(shortfall.absent) +
           " data sets not run, not named in " + path +
@@ -121,6 +123,7 @@ Merged MergeReports(const std::vector<std::string>& paths) {
         merged.info.archiveDatasets > inReports ? merged.info.archiveDatasets - inReports : 0;
     if (absent > 0) {
       shortfallNotes.push_back(merged.notes.size());
+      shortfallShards.push_back("shard " + missing);
       shortfalls.push_back(Shortfall{missingShards, absent, false, {}, {}});
     }
     merged.notes.push_back("no report of shard " + missing + ": " + std::to_string(absent) +
@@ -137,6 +140,9 @@ Merged MergeReports(const std::vector<std::string>& paths) {
       if (!unlisted.why.empty()) {
         note += ", not listed: " + unlisted.why;
         merged.notListed += shortfalls[i].absent;
+        merged.unlisted.emplace_back(
+            shortfallShards[i] + ": " + std::to_string(shortfalls[i].absent) + " data sets not run",
+            note);
         continue;
       }
       note += ", each listed as not run";

@@ -249,10 +249,18 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
     }
     EXPECT_EQ(listed, c.listed ? notRun : std::set<std::string>{});
     const std::string junit = ReadFileBytes(root_ + "/all.xml");
-    EXPECT_EQ(Count(junit, "<skipped "), listed.size());
+    // Those not listed are one skipped testcase, which says why.
+    EXPECT_EQ(Count(junit, "<skipped "), listed.size() + (c.listed ? 0 : 1));
     EXPECT_EQ(Count(junit, "<testcase "),
               static_cast<std::size_t>(all["summary"]["datasets"].number) -
-                  (c.listed ? 0 : missingCount));
+                  (c.listed ? 0 : missingCount - 1));
+    if (!c.listed) {
+      EXPECT_NE(junit.find("name=\"shard " + std::to_string(c.missing[0]) +
+                           "/3: " + std::to_string(missingCount) + " data sets not run\""),
+                std::string::npos)
+          << junit;
+      EXPECT_NE(junit.find(c.note), std::string::npos) << junit;
+    }
     for (const std::string& set : listed) {
       const std::size_t tab = set.find('\t');
       EXPECT_NE(merged.out.find("not run   " + set.substr(0, tab) + ": " + set.substr(tab + 1)),
