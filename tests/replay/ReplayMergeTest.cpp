@@ -254,6 +254,13 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
     EXPECT_EQ(Count(junit, "<testcase "),
               static_cast<std::size_t>(all["summary"]["datasets"].number) -
                   (c.listed ? 0 : missingCount - 1));
+    EXPECT_NE(
+        junit.find("<testsuite name=\"curves-replay\" tests=\"" +
+                   std::to_string(Count(junit, "<testcase ")) + "\" failures=\"" +
+                   std::to_string(Count(junit, "<failure ")) + "\" " + "errors=\"0\" skipped=\"" +
+                   std::to_string(Count(junit, "<skipped ")) + "\""),
+        std::string::npos)
+        << junit;
     if (!c.listed) {
       EXPECT_NE(junit.find("name=\"shard " + std::to_string(c.missing[0]) +
                            "/3: " + std::to_string(missingCount) + " data sets not run\""),
