@@ -204,10 +204,9 @@ int ReplayCommand(const ReplayOptions& options, const std::string& self) {
   }
   info.start = NowUtc();
   for (const fs::path& root : archive.canonical) info.roots.push_back(root.string());
-  char fingerprint[24];
-  std::snprintf(fingerprint, sizeof fingerprint, "%016llx",
-                static_cast<unsigned long long>(found.fingerprint));
-  info.archive = fingerprint;
+  info.dirs = archive.dirs;
+  info.followLinks = archive.followLinks;
+  info.archive = FingerprintText(found.fingerprint);
   info.programPath = run.program;
   info.programVersion = ProgramVersion(run.program, scratch->Path());
   info.programSha256 = FileSha256(CommandFile(run.program));
@@ -280,10 +279,18 @@ int ReplayCommand(const ReplayOptions& options, const std::string& self) {
   // the files, each put in place whole.
   ReportedSets sets = journal->InOrder(
       [&](std::size_t index) { return DataSetPath(archive, found.sets[index]); });
-  WriteSummary(std::cout, sets, info.seconds);
-  std::cout.flush();
-  Counts counts = CountOutcomes(sets);
-  bool written = WriteReports(options, sets, info, 0) && !recordFailed;
+  Counts counts;
+  bool written = false;
+  try {
+    WriteSummary(std::cout, sets, info.seconds);
+    std::cout.flush();
+    counts = CountOutcomes(sets);
+    written = WriteReports(options, sets, info, 0) && !recordFailed;
+  } catch (const std::exception& e) {
+    // The journal cannot be read back (removed with its directory meanwhile, or by a cleaner
+    // of the temporary directory): there is nothing left to report from.
+    std::cerr << "curves-replay: " << e.what() << '\n';
+  }
   if (recordFailed) std::cerr << "curves-replay: cannot write " << journal->Path() << '\n';
   if (written) journal->Remove();
   scratch.reset();
