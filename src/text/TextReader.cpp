@@ -69,7 +69,10 @@ void StoreTokenFailure(const TextFile& file, TokenRun run) {
 
 }  // namespace
 
-unsigned char NextByte(TextFile& file) {
+namespace {
+
+// NextByte, inline where a line's bytes are read one by one.
+CURVES_ALWAYS_INLINE inline unsigned char TakeByte(TextFile& file) {
   if (file.Mode != FileMode::Input) {
     LastIoCode = IoCode::NotOpenForReading;
     return EndMarker;
@@ -88,6 +91,10 @@ unsigned char NextByte(TextFile& file) {
   if (b != EndMarker) ++file.Position;
   return b;
 }
+
+}  // namespace
+
+unsigned char NextByte(TextFile& file) { return TakeByte(file); }
 
 void StepBack(TextFile& file) { --file.Position; }
 
@@ -199,15 +206,18 @@ Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
   }
 }
 
-// Byte by byte: a run comes here only for a line end that is no CR LF right after the line's
-// last token (a CR LF cut by the block's end, LF or CR alone, more on the line).
+// A run comes here only for a line end that is no CR LF right after the line's last token (a
+// CR LF cut by the block's end, LF or CR alone, more on the line).
 void ReadLineFromNextBytes(TextFile& file) {
   for (;;) {
-    const unsigned char b = NextByte(file);
+    const unsigned char b = TakeByte(file);
     if (b == EndMarker || b == LineFeed) return;  // an LF alone ends a line too
     if (b == CarriageReturn) break;
+    // A byte delivered, so the file is open for reading: the bytes after it above 26, neither
+    // a line end nor the end marker, are passed over in the block without a call each.
+    while (file.Position < file.End && file.Buffer()[file.Position] > EndMarker) ++file.Position;
   }
-  const unsigned char b = NextByte(file);
+  const unsigned char b = TakeByte(file);
   if (b == LineFeed || b == EndMarker) return;
   StepBack(file);  // that byte begins the next line
 }
