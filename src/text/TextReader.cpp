@@ -20,7 +20,7 @@ bool AtEndOfData(const TextFile& file) {
 enum class TokenRun { Collected, EndOfData, TooLong };
 
 // Appends the run of token bytes from the reader's position on to token[length..] (at most
-// `limit` bytes in all, zero-terminated). A longer run is read to its end, its excess dropped,
+// `limit` bytes in all; no terminator: the parsers take the length). A longer run is read to its end, its excess dropped,
 // so that none of it is taken for the next number. The bytes are copied from the buffer while
 // it lasts, then, across a refill, from the next block; the byte that ends the run (a blank,
 // or the end marker) stays in the input either way.
@@ -47,7 +47,6 @@ TokenRun CollectRun(TextFile& file, char* token, int32_t limit, int32_t& length)
     if (NextByte(file) == EndMarker) break;
     StepBack(file);
   }
-  token[length] = '\0';
   return tooLong ? TokenRun::TooLong : TokenRun::Collected;
 }
 
@@ -112,10 +111,10 @@ bool SkipBlanks(TextFile& file) {
 }
 
 int32_t ReadInteger(TextFile& file) {
-  // The limit is the buffer's room less the terminator, so the two cannot disagree.
-  char token[IntegerTokenLimit + 1];
+  // The limit is the buffer's room, so the two cannot disagree.
+  char token[IntegerTokenLimit];
   int32_t length = 0;
-  TokenRun run = CollectToken(file, token, static_cast<int32_t>(sizeof token) - 1, length);
+  TokenRun run = CollectToken(file, token, static_cast<int32_t>(sizeof token), length);
   if (run != TokenRun::Collected) {
     StoreTokenFailure(file, run);
     return 0;

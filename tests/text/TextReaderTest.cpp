@@ -112,7 +112,7 @@ TEST_F(TextReaderTest, ReadingAFileNotOpenStores104) {
 
 // Reads on a file open for writing store 104 and move nothing: not the place the next byte
 // is written at, whatever the buffer holds past it (here the blanks of the block read before
-// the file was created).
+// the file was created, a CR LF where each read begins).
 TEST_F(TextReaderTest, ReadingAFileOpenForWritingStores104AndMovesNothing) {
   const std::vector<std::pair<const char*, void (*)(TextFile&)>> reads = {
       {"byte", [](TextFile& f) { (void)NextByte(f); }},
@@ -123,7 +123,7 @@ TEST_F(TextReaderTest, ReadingAFileOpenForWritingStores104AndMovesNothing) {
   };
   for (const auto& [name, read] : reads) {
     LastIoCode = 0;
-    Open("  " + std::string(100, ' ') + "7\r\n");
+    Open("\r\n\r\n" + std::string(100, ' ') + "7\r\n");
     EXPECT_EQ(ReadInteger(file), 7);
     CreateForWriting(file);
     ASSERT_EQ(LastIoCode, 0);
@@ -235,6 +235,54 @@ TEST_F(TextReaderTest, ReadLineStopsAtTheEndOfData) {
     EXPECT_EQ(LastIoCode, 100) << text;
     LastIoCode = 0;
     CloseFile(file);
+  }
+}
+
+// What a line holds after its first token is passed over to its line end, whatever bytes it
+// holds (a byte 27 or above is none, nor is a control byte other than CR and LF) and wherever
+// the block and short reads cut it: the line after it starts with its own number, at the
+// offset after the line end.
+TEST_F(TextReaderTest, RestOfALineEndsAtItsLineEndAtEveryOffsetOfTheBlock) {
+  const std::string rests[] = {
+      " 2 3\n",
+      " x\r\n",
+      "\t\x01 y;z\r",
+      " " + std::string(70, 'w') + "\n",
+      "\r\n",
+      " a\x1B" "b\n",
+      " \x19q\x0B\r\n",
+      " " + std::string(130, '#') + "\r",
+      "\n",
+      " 1e5 -\r\n",
+  };
+  std::string body;
+  std::vector<int64_t> ends;  // the offset after each line end, counted from the body's start
+  for (std::size_t k = 0; k < std::size(rests); ++k) {
+    body += std::to_string(k + 1) + rests[k];
+    ends.push_back(static_cast<int64_t>(body.size()));
+  }
+  testing::MismatchLog log;
+  for (int32_t chunk : {0, 1, 7, 100}) {
+    fake.readChunk = chunk;
+    for (int shift = 0; shift < TextFile::BufferCapacity && !log.Full(); ++shift) {
+      LastIoCode = 0;
+      Open(std::string(static_cast<std::size_t>(shift), ' ') + body);
+      for (std::size_t k = 0; k < std::size(rests); ++k) {
+        const int32_t number = ReadInteger(file);
+        ReadLine(file);
+        const int64_t offset = ReadOffset(file) - shift;
+        log.Check(number == static_cast<int32_t>(k + 1) && LastIoCode == 0 && offset == ends[k],
+                  [&] {
+                    return "chunk " + std::to_string(chunk) + ", shift " +
+                           std::to_string(shift) + ", line " + std::to_string(k + 1) +
+                           ": number " + std::to_string(number) + ", code " +
+                           std::to_string(LastIoCode) + ", then at " + std::to_string(offset);
+                  });
+      }
+      EXPECT_EQ(ReadInteger(file), 0);
+      EXPECT_EQ(LastIoCode, 100);
+      CloseFile(file);
+    }
   }
 }
 
