@@ -178,7 +178,6 @@ Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
       // carry a part of the token (blanks alone carry nothing).
       CURVES_ASSERT(readFailed || file.End - file.Position > part);
     }
-    atEnd = true;
     const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
     const char* const end = buffer + file.End;
     const char* const p = SkipBlanksInBlock(buffer + file.Position);
@@ -202,6 +201,9 @@ Extended ReadRealAtBlockEnd(TextFile& file, bool atEnd) {
       }
       return ConvertScan(s);
     }
+    // Only a part cut by the block's end comes round: a token that is no common one but ends
+    // in the block stops this scan where the caller's stopped, and is read above.
+    CURVES_ASSERT(atEnd);
   }
 }
 

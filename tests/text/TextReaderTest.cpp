@@ -585,6 +585,15 @@ TEST_F(TextReaderTest, PlaceOutsideTheBlockOrAnOverlongReadIsRefused) {
   file.Calls = &overreading;
   EXPECT_DEATH(NextByte(file), "got <= TextFile::BufferCapacity");
 }
+
+// The block-end step goes round again only for a token cut by the block's end, as its caller
+// says with `atEnd`: a caller that said no would have it scan the same bytes for ever.
+TEST_F(TextReaderTest, BlockEndStepGoesRoundOnlyForATokenCutThere) {
+  Open(std::string(125, ' ') + "1.5");
+  EXPECT_FALSE(SkipBlanks(file));
+  EXPECT_EQ(file.Position, 125);
+  EXPECT_DEATH(ReadRealAtBlockEnd(file, false), "atEnd");
+}
 #endif
 
 }  // namespace
