@@ -227,7 +227,8 @@ TEST_F(TextReaderTest, LineEnds) {
 // The end marker is never stepped over, also where a line end is looked for: the lines after
 // a byte 26 are not read.
 TEST_F(TextReaderTest, ReadLineStopsAtTheEndOfData) {
-  for (const char* text : {"1", "1\r", "1\r\x1A" "2", "\x1A" "2\r\n3\r\n4", "1 \x1A" "2\r\n3\r\n4"}) {
+  for (const char* text :
+       {"1", "1\r", "1\r\x1A" "2", "\x1A" "2\r\n3\r\n4", "1 \x1A" "2\r\n3\r\n4"}) {
     Open(text);
     ReadLine(file);
     ReadLine(file);
@@ -359,6 +360,21 @@ TEST_F(TextReaderTest, FailedReadAfterATokensFirstPartEndsTheToken) {
     CloseFile(file);
     LastIoCode = 0;
   }
+}
+
+// A read that fails after a block of blanks alone, where a real was looked for, leaves the
+// reader after those blanks: the offset counts every byte delivered, and the read's code stands.
+TEST_F(TextReaderTest, FailedReadAfterABlockOfBlanksLeavesTheReaderAfterThem) {
+  fake.readChunk = 5;
+  Open("1    " "     " "2");  // one read each
+  EXPECT_EQ(NarrowToReal64(ReadReal(file)), 1.0);
+  fake.fault = {static_cast<int32_t>(fake.log.size()) + 2, 23, false};  // the read after the blanks
+  EXPECT_TRUE(ReadReal(file).IsZero());
+  EXPECT_EQ(LastIoCode, 23);
+  EXPECT_EQ(ReadOffset(file), 10);
+  LastIoCode = 0;
+  EXPECT_EQ(NarrowToReal64(ReadReal(file)), 2.0);  // the platform is asked again
+  EXPECT_EQ(LastIoCode, 0);
 }
 
 // A CR that ends a block and the LF that begins the next are one line end.
