@@ -20,10 +20,10 @@ bool AtEndOfData(const TextFile& file) {
 enum class TokenRun { Collected, EndOfData, TooLong };
 
 // Appends the run of token bytes from the reader's position on to token[length..] (at most
-// `limit` bytes in all; no terminator: the parsers take the length). A longer run is read to its end, its excess dropped,
-// so that none of it is taken for the next number. The bytes are copied from the buffer while
-// it lasts, then, across a refill, from the next block; the byte that ends the run (a blank,
-// or the end marker) stays in the input either way.
+// `limit` bytes in all, with no terminator: the parsers take the length). A longer run is read
+// to its end, its excess dropped, so that none of it is taken for the next number. The bytes
+// are copied from the buffer while it lasts, then, across a refill, from the next block; the
+// byte that ends the run (a blank, or the end marker) stays in the input either way.
 TokenRun CollectRun(TextFile& file, char* token, int32_t limit, int32_t& length) {
   bool tooLong = false;
   for (;;) {
