@@ -125,9 +125,9 @@ CURVES_ALWAYS_INLINE inline Extended ReadReal(TextFile& file) {
 // between the three steps (see the benchmark).
 CURVES_ALWAYS_INLINE inline void ReadEntryLine(TextFile& file, double& x, double& y) {
   if (file.Mode != FileMode::Input) [[unlikely]] {
+    // Each value +0 with 104 stored; the line's step would only store 104 again.
     x = NarrowToReal64(ReadRealFromNextBytes(file));
     y = NarrowToReal64(ReadRealFromNextBytes(file));
-    ReadLineFromNextBytes(file);
     return;
   }
   const char* const buffer = reinterpret_cast<const char*>(file.Buffer());
