@@ -1,7 +1,8 @@
-// curves-replay.exe under Wine stopped as a Windows console stops it, and a hung run timed out:
-// the console's event reaches the replay, no run starts after it, the run under way finishes or
-// is ended with its job object (the program and what it started), the scratch directories and
-// C:\NORV\ are gone, and the reports say the replay is incomplete and what was not run.
+// curves-replay.exe under Wine stopped as a Windows console stops it, a hung run timed out, and
+// the replay killed: the console's event reaches the replay, no run starts after it, the run
+// under way finishes or is ended with its job object (the program and what it started), the
+// scratch directories and C:\NORV\ are gone, and the reports say the replay is incomplete and
+// what was not run; a kill of the replay ends its runs through their job objects too.
 // The program replayed is stand_in.exe (tests/wine/), which runs curves.exe after a pause or,
 // for a data set without points, hangs with a child; console_event.exe makes a console, runs
 // the replay on it and sends it the event when the test asks.
