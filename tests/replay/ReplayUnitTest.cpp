@@ -88,8 +88,8 @@ TEST(ReplayUnit, FirstDifferingLine) {
       {"a\r\nb\r\n", "a\r\nb\r\nc\r\n", 3, std::nullopt, "c"},
       {"a\r\nb\r\n", "a\r\nb\n", 2, "b\\r\\n", "b\\n"},
       {"", "x", 1, std::nullopt, "x"},
-      {"1\n" + big + "y\n", "1\n" + big + "z\n", 2, std::string(200, 'x') + "...",
-       std::string(200, 'x') + "..."},
+      {"1\n" + big + "y\n", "1\n" + big + "z\n", 2, std::string(200, 'x').append("..."),
+       std::string(200, 'x').append("...")},
   };
   for (const Case& c : cases) {
     std::optional<FileDifference> d = CompareFiles(write("a", c.first), write("b", c.second));
