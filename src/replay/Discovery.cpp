@@ -1,6 +1,7 @@
 #include "replay/Discovery.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 namespace curves::replay {
@@ -96,7 +97,7 @@ bool Inside(const fs::path& canonical, const std::vector<fs::path>& roots) {
 
 struct Walker {
   const Archive& archive;
-  std::optional<Shard> shard;
+  const std::function<bool(const std::string&)>& keep;
   uint32_t root = 0;
   Discovered& found;
   std::vector<fs::path> onTheWay;  // the directories being walked, for links that lead back
@@ -107,7 +108,7 @@ struct Walker {
     if (files.isSet) {
       ++found.archiveCount;
       found.fingerprint += StableHash(std::to_string(root) + "/" + relative);
-      if (!shard || InShard(relative, *shard)) found.sets.push_back(FoundSet{root, relative});
+      if (keep(relative)) found.sets.push_back(FoundSet{root, relative});
     }
     for (const auto& [folded, entries] : listing.byFoldedName) {
       for (const fs::directory_entry& entry : entries) {
@@ -155,15 +156,27 @@ Archive OpenArchive(const std::vector<std::string>& dirs, bool followLinks) {
 }
 
 Discovered FindDataSets(const Archive& archive, std::optional<Shard> shard) {
+  return FindDataSets(
+      archive, [&](const std::string& relative) { return !shard || InShard(relative, *shard); });
+}
+
+Discovered FindDataSets(const Archive& archive,
+                        const std::function<bool(const std::string& relative)>& keep) {
   Discovered found;
   for (uint32_t root = 0; root < archive.dirs.size(); ++root) {
     std::size_t first = found.sets.size();
-    Walker walker{archive, shard, root, found, {archive.canonical[root]}};
+    Walker walker{archive, keep, root, found, {archive.canonical[root]}};
     walker.Walk(archive.dirs[root], ".");
     std::sort(found.sets.begin() + static_cast<std::ptrdiff_t>(first), found.sets.end(),
               [](const FoundSet& a, const FoundSet& b) { return a.relative < b.relative; });
   }
   return found;
+}
+
+std::string FingerprintText(uint64_t fingerprint) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(fingerprint));
+  return text;
 }
 
 std::string DataSetPath(const Archive& archive, const FoundSet& found) {

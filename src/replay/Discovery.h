@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,14 @@ Archive OpenArchive(const std::vector<std::string>& dirs, bool followLinks);
 // Every data set under the DIRs (searched recursively; links to directories are followed only
 // with followLinks, never into a directory already on the way down) that lies in `shard`.
 Discovered FindDataSets(const Archive& archive, std::optional<Shard> shard = std::nullopt);
+
+// The same walk, keeping the data sets whose way down from their DIR `keep` takes (those of
+// several shards at once, say).
+Discovered FindDataSets(const Archive& archive,
+                        const std::function<bool(const std::string& relative)>& keep);
+
+// The fingerprint as reports record it: 16 lowercase hexadecimal digits.
+std::string FingerprintText(uint64_t fingerprint);
 
 // The data set's path as shown: its DIR as given, then the way down in the system's separators.
 std::string DataSetPath(const Archive& archive, const FoundSet& found);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "replay/Journal.h"
+#include "replay/MissingShards.h"
 
 namespace curves::replay {
 
@@ -49,6 +50,7 @@ Merged MergeReports(const std::vector<std::string>& paths) {
   Merged merged;
   std::optional<std::string> firstPath;
   std::map<uint32_t, std::string> byShard;  // each shard's report, the first given
+  std::vector<ReportInfo> merging;          // their infos, in the order given
   std::size_t inReports = 0;
   bool allComplete = true;
   double seconds = 0;
@@ -87,6 +89,7 @@ Merged MergeReports(const std::vector<std::string>& paths) {
                                                   : ""));
       merged.notListed += absent;
     }
+    merging.push_back(info);
     allComplete = allComplete && info.complete;
     seconds = std::max(seconds, info.seconds);
     if (info.start < merged.info.start) merged.info.start = info.start;
@@ -101,17 +104,30 @@ Merged MergeReports(const std::vector<std::string>& paths) {
   }
   const uint32_t count = merged.info.shard.count;
   std::string missing;
+  std::vector<uint32_t> missingShards;
   for (uint32_t k = 1; k <= count; ++k) {
-    if (byShard.count(k) == 0) missing += (missing.empty() ? "" : ", ") + ShardName(k, count);
+    if (byShard.count(k) != 0) continue;
+    missing += (missing.empty() ? "" : ", ") + ShardName(k, count);
+    missingShards.push_back(k);
   }
   if (!missing.empty()) {
     std::size_t absent =
         merged.info.archiveDatasets > inReports ? merged.info.archiveDatasets - inReports : 0;
-    merged.notes.push_back("no report of shard " + missing + ": " + std::to_string(absent) +
-                           " data sets not run (the archive holds " +
-                           std::to_string(merged.info.archiveDatasets) + ", the reports " +
-                           std::to_string(inReports) + ")");
-    merged.notListed += absent;
+    std::string note = "no report of shard " + missing + ": " + std::to_string(absent) +
+                       " data sets not run (the archive holds " +
+                       std::to_string(merged.info.archiveDatasets) + ", the reports " +
+                       std::to_string(inReports) + ")";
+    // Each of them listed by name where the archive can be walked from here.
+    MissingShardSets found;
+    if (absent > 0) found = FindMissingShardSets(merging, missingShards, absent);
+    if (absent > 0 && found.why.empty()) {
+      note += ", each listed as not run";
+      for (ReportedSet& set : found.sets) merged.sets.push_back(std::move(set));
+    } else {
+      if (absent > 0) note += ", not listed: " + found.why;
+      merged.notListed += absent;
+    }
+    merged.notes.push_back(note);
   }
   std::stable_sort(merged.sets.begin(), merged.sets.end(),
                    [](const ReportedSet& a, const ReportedSet& b) { return a.path < b.path; });

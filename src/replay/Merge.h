@@ -15,14 +15,17 @@ struct Merged {
   int exitStatus = 0;
   std::string refusal;
   std::vector<std::string> notes;  // each shortfall of the reports, one line each
-  std::vector<ReportedSet> sets;   // every data set the reports name, in the order of paths
-  std::size_t notListed = 0;       // data sets of missing shards, known only by their count
+  // Every data set the reports name, and those of missing shards found in the archive, in the
+  // order of paths.
+  std::vector<ReportedSet> sets;
+  std::size_t notListed = 0;       // data sets of missing shards known only by their count
   ReportInfo info;                 // of the whole archive: shard 1/1, complete or not
 };
 
 // Reads and merges the reports at `paths` (a report's journal stands in for it where its run was
 // killed). A path where nothing exists is a shard that never ran, not an error. The reports must
-// be of one archive, one program and one count of shards.
+// be of one archive, one program and one count of shards. A shard without a report has its data
+// sets listed as not run where the archive can be walked from here, and counted where not.
 Merged MergeReports(const std::vector<std::string>& paths);
 
 }  // namespace curves::replay

@@ -204,10 +204,9 @@ int ReplayCommand(const ReplayOptions& options, const std::string& self) {
   }
   info.start = NowUtc();
   for (const fs::path& root : archive.canonical) info.roots.push_back(root.string());
-  char fingerprint[24];
-  std::snprintf(fingerprint, sizeof fingerprint, "%016llx",
-                static_cast<unsigned long long>(found.fingerprint));
-  info.archive = fingerprint;
+  info.dirs = archive.dirs;
+  info.followLinks = archive.followLinks;
+  info.archive = FingerprintText(found.fingerprint);
   info.programPath = run.program;
   info.programVersion = ProgramVersion(run.program, scratch->Path());
   info.programSha256 = FileSha256(CommandFile(run.program));

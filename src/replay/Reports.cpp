@@ -237,7 +237,13 @@ std::string InfoJson(const ReportInfo& info) {
   for (std::size_t i = 0; i < info.roots.size(); ++i) {
     out += (i == 0 ? "" : ", ") + JsonString(info.roots[i]);
   }
-  out += "], \"archive\": " + JsonString(info.archive) +
+  out += "], \"dirs\": [";
+  for (std::size_t i = 0; i < info.dirs.size(); ++i) {
+    out += (i == 0 ? "" : ", ") + JsonString(info.dirs[i]);
+  }
+  out += "]";
+  if (info.followLinks) out += ", \"follow links\": true";
+  out += ", \"archive\": " + JsonString(info.archive) +
          ", \"program\": {\"path\": " + JsonString(info.programPath) +
          ", \"version\": " + JsonString(info.programVersion) +
          ", \"sha256\": " + JsonString(info.programSha256) + "}" +
@@ -257,6 +263,11 @@ bool InfoFromJson(const Json& json, ReportInfo& info, std::string& error) {
     info.complete = json["complete"].boolean;
     if (json.Has("signal")) info.signal = json["signal"].text;
     for (const Json& root : json["roots"].items) info.roots.push_back(root.text);
+    // Reports of earlier versions have neither.
+    if (json.Has("dirs")) {
+      for (const Json& dir : json["dirs"].items) info.dirs.push_back(dir.text);
+    }
+    info.followLinks = json.Has("follow links") && json["follow links"].boolean;
     info.archive = json["archive"].text;
     const Json& program = json["program"];
     info.programPath = program["path"].text;

@@ -42,6 +42,8 @@ struct ReportInfo {
   bool complete = true;
   std::string signal;              // the request that stopped it ("SIGTERM"), if one did
   std::vector<std::string> roots;  // the DIRs, made absolute
+  std::vector<std::string> dirs;   // the DIRs as given, which the paths of the data sets start with
+  bool followLinks = false;        // the walk followed links out of the DIRs
   std::string archive;             // the archive's fingerprint, in hexadecimal
   std::string programPath, programVersion, programSha256;
   Shard shard;

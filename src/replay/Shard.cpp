@@ -34,8 +34,12 @@ uint64_t StableHash(std::string_view bytes) {
   return hash;
 }
 
+uint32_t ShardOf(std::string_view relative, uint32_t count) {
+  return static_cast<uint32_t>(StableHash(relative) % count) + 1;
+}
+
 bool InShard(std::string_view relative, Shard shard) {
-  return StableHash(relative) % shard.count == shard.index - 1;
+  return ShardOf(relative, shard.count) == shard.index;
 }
 
 }  // namespace curves::replay

@@ -21,6 +21,10 @@ std::optional<Shard> ParseShard(std::string_view text);
 // 64-bit FNV-1a of the bytes: the same on every machine and build.
 uint64_t StableHash(std::string_view bytes);
 
+// The shard K of `count` that the data set at `relative` (its way down from its DIR, with "/")
+// lies in.
+uint32_t ShardOf(std::string_view relative, uint32_t count);
+
 // True when the data set at `relative` (its way down from its DIR, with "/") is in `shard`.
 bool InShard(std::string_view relative, Shard shard);
 

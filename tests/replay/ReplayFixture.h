@@ -111,8 +111,8 @@ class ReplayProgram : public ::testing::Test {
 };
 
 // Processes whose command line mentions `text` (a path of the test's own), from /proc.
-inline int ProcessesMentioning(const std::string& text) {
-  int count = 0;
+inline std::vector<int> ProcessIdsMentioning(const std::string& text) {
+  std::vector<int> ids;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
     std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -122,9 +122,13 @@ inline int ProcessesMentioning(const std::string& text) {
     } catch (const std::exception&) {
       continue;  // ended meanwhile
     }
-    if (line.find(text) != std::string::npos) ++count;
+    if (line.find(text) != std::string::npos) ids.push_back(std::stoi(name));
   }
-  return count;
+  return ids;
+}
+
+inline int ProcessesMentioning(const std::string& text) {
+  return static_cast<int>(ProcessIdsMentioning(text).size());
 }
 
 // Programs to replay with that stand in for curves, as shell scripts in `dir`, each naming

@@ -2,7 +2,12 @@
 // from adding up is named: a shard missing or given twice, reports of another archive or another
 // program, a file that is no report.
 
+#include <algorithm>
+#include <functional>
+#include <set>
+
 #include "ReplayFixture.h"
+#include "replay/Shard.h"
 
 namespace curves::replay::test {
 namespace {
@@ -86,6 +91,146 @@ TEST_F(ReplayMerge, NamesMissingAndRepeatedShards) {
   EXPECT_NE(twice.out.find("shard 1/3 given twice: " + reports[0] + " and " + reports[0]),
             std::string::npos)
       << twice.out;
+}
+
+// A shard without a report has each of its data sets listed as not run (JSON, JUnit, the table),
+// by the names its own replay gives them, wherever the archive can be walked from where the merge
+// runs; where it cannot, or has changed since, they are counted, and the merge says why.
+TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
+  // The reports of shards 1/3 to 3/3 of `dir`, at root/NAME1.json ...
+  auto shards = [&](const std::string& name, const std::string& dir,
+                    std::vector<std::string> more) {
+    std::vector<std::string> reports;
+    for (int k = 1; k <= 3; ++k) {
+      reports.push_back(root_ + "/" + name + std::to_string(k) + ".json");
+      std::vector<std::string> arguments = {"--shard", std::to_string(k) + "/3", "--report",
+                                            reports.back()};
+      arguments.insert(arguments.end(), more.begin(), more.end());
+      arguments.push_back(dir);
+      RunReplay(arguments, root_, tmp_);
+    }
+    return reports;
+  };
+  const std::vector<std::string> absolute = shards("s", archive_, {});
+  // Given the DIR relative to where they ran: the names start with it so.
+  const std::vector<std::string> relative = shards("rel", "archive", {});
+  // Shard 1 ran on a copy of the archive that is gone now: the others' root is walked.
+  fs::copy(archive_, root_ + "/copy", fs::copy_options::recursive);
+  const std::vector<std::string> copy = shards("copy", root_ + "/copy", {});
+  RemoveTree(root_ + "/copy");
+  const std::vector<std::string> elsewhere = {copy[0], absolute[1], absolute[2]};
+  // With --follow-links a data set linked in from outside is one of the archive, and the walk
+  // for the missing shard follows the link too.
+  fs::copy(Path("2019/run-01"), root_ + "/outside", fs::copy_options::recursive);
+  fs::create_directory_symlink(root_ + "/outside", Path("2022/linked"));
+  const std::vector<std::string> links = shards("links", archive_, {"--follow-links"});
+  const int linkedShard = static_cast<int>(ShardOf("2022/linked", 3));
+  ASSERT_EQ(ParseJson(ReadFileBytes(links[0]))["datasets in archive"].number, 9);
+  auto names = [](const std::string& report) {
+    std::set<std::string> paths;
+    const Json json = ParseJson(ReadFileBytes(report));
+    for (const Json& set : json["datasets"].items) {
+      paths.insert(set["path"].text);
+    }
+    return paths;
+  };
+  const std::string root = fs::canonical(archive_).string();
+  const std::string moved = root_ + "/moved";
+  struct Case {
+    const char* what;
+    const std::vector<std::string>* reports;  // of shard K at K - 1
+    std::vector<int> missing;                 // shards, from 1
+    std::function<void(bool)> change;  // the archive changed before the merge (true), and back
+    bool listed;                       // each data set of the missing shards by name
+    std::string note;
+  };
+  auto none = [](bool) {};
+  const Case cases[] = {
+      {"one shard missing", &absolute, {2}, none, true, "data sets not run"},
+      {"two shards missing", &absolute, {1, 3}, none, true, "data sets not run"},
+      {"the DIR given relative", &relative, {2}, none, true, "data sets not run"},
+      {"the first report's root gone", &elsewhere, {2}, none, true, "data sets not run"},
+      {"links followed", &links, {linkedShard}, none, true, "data sets not run"},
+      {"the archive moved away",
+       &absolute,
+       {2},
+       [&](bool on) { on ? fs::rename(archive_, moved) : fs::rename(moved, archive_); },
+       false,
+       "not listed: archive root " + root + " cannot be read: No such file or directory"},
+      {"a data set added since",
+       &absolute,
+       {3},
+       [&](bool on) {
+         if (on) {
+           fs::create_directories(Path("2023"));
+           fs::copy(Path("2019/run-01"), Path("2023/copy"), fs::copy_options::recursive);
+         } else {
+           fs::remove_all(Path("2023"));
+         }
+       },
+       false,
+       "not listed: the archive changed since the replay: " + root +
+           " now holds 9 data sets, the reports 8"},
+      {"a data set renamed since",
+       &absolute,
+       {3},
+       [&](bool on) {
+         on ? fs::rename(Path("2019/run-01"), Path("2019/run-01b"))
+            : fs::rename(Path("2019/run-01b"), Path("2019/run-01"));
+       },
+       false,
+       "not listed: the archive changed since the replay: " + root +
+           " now holds 8 data sets (others than it held), the reports 8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> given;
+    std::set<std::string> notRun;
+    std::size_t missingCount = 0;
+    for (int k = 1; k <= 3; ++k) {
+      const std::string& report = (*c.reports)[static_cast<std::size_t>(k - 1)];
+      if (std::find(c.missing.begin(), c.missing.end(), k) == c.missing.end()) {
+        given.push_back(report);
+        continue;
+      }
+      std::set<std::string> shard = names(report);
+      missingCount += shard.size();
+      for (const std::string& name : shard) {
+        notRun.insert(name + "\tno report of its shard " + std::to_string(k) + "/3");
+      }
+    }
+    ASSERT_GT(missingCount, 0u) << "the archive's shards are not all empty";
+    given.insert(given.end(), {"--report", root_ + "/all.json", "--junit", root_ + "/all.xml"});
+    c.change(true);
+    ReplayResult merged = Merge(given);
+    c.change(false);
+    EXPECT_EQ(merged.exitStatus, 1);
+    EXPECT_NE(merged.out.find(c.note), std::string::npos) << merged.out;
+    Json all = ParseJson(ReadFileBytes(root_ + "/all.json"));
+    EXPECT_EQ(all["summary"]["datasets"].number,
+              ParseJson(ReadFileBytes(given[0]))["datasets in archive"].number);
+    EXPECT_EQ(all["summary"]["not run"].number, static_cast<double>(missingCount));
+    EXPECT_FALSE(all["complete"].boolean);
+    std::set<std::string> listed;
+    for (const Json& set : all["datasets"].items) {
+      if (set["status"].text == "not run") {
+        listed.insert(set["path"].text + "\t" + set["message"].text);
+      }
+    }
+    EXPECT_EQ(listed, c.listed ? notRun : std::set<std::string>{});
+    const std::string junit = ReadFileBytes(root_ + "/all.xml");
+    EXPECT_EQ(Count(junit, "<skipped "), listed.size());
+    EXPECT_EQ(Count(junit, "<testcase "),
+              static_cast<std::size_t>(all["summary"]["datasets"].number) -
+                  (c.listed ? 0 : missingCount));
+    for (const std::string& set : listed) {
+      const std::string path = set.substr(0, set.find('\t'));
+      EXPECT_NE(merged.out.find("not run   " + path + ": no report of its shard"),
+                std::string::npos)
+          << path << " in\n"
+          << merged.out;
+    }
+  }
 }
 
 TEST_F(ReplayMerge, RefusesReportsThatDoNotBelongTogether) {

@@ -11,6 +11,7 @@
 
 #include "ReplayFixture.h"
 #include "Target.h"
+#include "WineFixture.h"
 
 namespace curves::replay::test {
 namespace {
@@ -154,20 +155,12 @@ TEST_F(ReplayProgram, UsageErrorsExitTwoWithoutRunning) {
   EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
-// The Windows build under Wine, where every run uses the one fixed directory C:\NORV\.
-class ReplayWine : public ::testing::Test {
+// The Windows build under Wine: four data sets, one changed and one failing.
+class ReplayWine : public WineReplay {
  protected:
   void SetUp() override {
-    for (end_to_end::Target& target : end_to_end::AvailableTargets()) {
-      if (target.platform == end_to_end::Platform::Wine) wine_ = target;
-    }
-    if (wine_.platform != end_to_end::Platform::Wine) {
-      GTEST_SKIP() << "configured without CURVES_WINDOWS_BUILD";
-    }
-    end_to_end::ResetDataDirectory(wine_);  // takes C:\NORV\ for this test
-    RemoveTree(wine_.dataDir);
-    root_ = end_to_end::MakeTempDirectory();
-    archive_ = root_ + "/archive";
+    WineReplay::SetUp();
+    if (IsSkipped()) return;
     const std::string grid = ReferenceFile(3);
     MakeDataSet(archive_ + "/a", SampleFile(11, 30), grid, Layout::UnderNorv);
     MakeDataSet(archive_ + "/b", SampleFile(12, 30), grid, Layout::Direct);
@@ -178,20 +171,6 @@ class ReplayWine : public ::testing::Test {
     ChangeInFile(spoiled + "/FD2.txt", line, changed);
     MakeDataSet(archive_ + "/d", "0\r\n", grid, Layout::UnderNorv);
   }
-  void TearDown() override {
-    if (!root_.empty()) RemoveTree(root_);
-    end_to_end::CleanUp(wine_);
-  }
-
-  end_to_end::ProcessResult Run(std::vector<std::string> arguments) {
-    std::string windowsBuild = CURVES_WINDOWS_BUILD;
-    arguments.insert(arguments.begin(), windowsBuild + "/src/curves-replay.exe");
-    return end_to_end::RunProcess(wine_.UnderWine(arguments), root_, wine_.environment,
-                                  {.timeoutSeconds = 300});
-  }
-
-  end_to_end::Target wine_;
-  std::string root_, archive_;
 };
 
 TEST_F(ReplayWine, ReplaysAnArchiveThroughTheFixedDirectory) {

@@ -2,8 +2,8 @@
 """The shipped job script on a real Slurm cluster of one node, started for the test: an archive
 of 240 data sets (a few spoiled, a few failing) replayed as a job array of 4 shards and merged
 by a dependent job gives, set by set, the verdict of one machine; a job with one task cancelled
-before it ran merges to a failing verdict that counts every data set of that shard as not run
-and claims none of them; tasks stopped mid-way (SIGTERM to curves-replay alone, and a plain
+before it ran merges to a failing verdict that lists by name, as not run, exactly the data sets
+of that shard (those a one-machine replay of the shard finds); tasks stopped mid-way (SIGTERM to curves-replay alone, and a plain
 scancel) leave a valid report marked incomplete, no program running and no scratch directory.
 
     slurm_test.py CURVES CURVES-REPLAY JOB-SCRIPT MAKE-REPLAY-ARCHIVE WORK-DIRECTORY
@@ -190,9 +190,10 @@ class Test:
               f"machine (tasks {tasks})")
 
     def cancelled_task(self, local):
-        """Task 2 cancelled before it ran leaves no report: the merge counts its data sets as
-        not run, names the shard, claims none of them and fails; the rest is as on one
-        machine."""
+        """Task 2 cancelled before it ran leaves no report: the merge walks the archive for
+        that shard's data sets and lists each one as not run (JSON, JUnit, its output), the
+        same names as a one-machine replay of shard 2 gives, names the shard and fails; the
+        rest is as on one machine."""
         out = os.path.join(self.work, "replay-2")
         array = self.submit_array(out, SHARDS, "job2", hold=True)
         self.cluster.run(["scancel", f"{array}_2"])
@@ -215,16 +216,25 @@ class Test:
               f"job2: the merged summary {report['summary']} (complete "
               f"{report.get('complete')}) does not count shard 2's {len(expected)} data sets "
               f"of {DATA_SETS} as not run")
+        listed = {p for p, d in merged.items() if d["status"] == "not run"}
+        extra, absent = sorted(listed - expected), sorted(expected - listed)
+        check(not extra and not absent,
+              f"job2: the merge lists as not run {len(extra)} data sets beyond shard 2's "
+              f"{extra[:3]}, and leaves out {len(absent)} of them {absent[:3]}")
         for path in sorted(expected):
-            check(merged.get(path, {"status": "not run"})["status"] == "not run",
-                  f"job2: {path} of the cancelled shard is {merged.get(path)} in the merge")
+            check(f"not run   {path}: no report of its shard 2/{SHARDS}" in output,
+                  f"job2: {path} of the cancelled shard is not named in the merge's output")
+        cases = ElementTree.parse(os.path.join(out, "replay.xml")).getroot().iter("testcase")
+        skipped = {c.get("name") for c in cases if c.find("skipped") is not None}
+        check(skipped == expected,
+              f"job2: the merged JUnit skips {len(skipped)} cases, not shard 2's {len(expected)}")
         for path, record in by_path(local).items():
             if path not in expected:
                 check(verdict(merged.get(path, {})) == verdict(record),
                       f"job2: {path}: merged {merged.get(path)}, one machine {record}")
-        named = sum(p in output for p in expected)
-        print(f"job2: shard 2 cancelled: the merge exits {status}, counts its {len(expected)} "
-              f"data sets as not run ({named} of them named in its output)")
+        print(f"job2: shard 2 cancelled: the merge exits {status} and lists its "
+              f"{len(expected)} data sets by name as not run, as the one-machine replay of "
+              f"shard 2 names them")
 
     def stopped_tasks(self):
         """Task 1 gets SIGTERM alone (scancel --batch: the batch step is curves-replay
