@@ -9,7 +9,8 @@
 # it (--cpus-per-task), writing OUT/shard-K-of-N.json; OPTIONs go to curves-replay as they
 # stand (a later -j wins). The merge writes OUT/replay.json and OUT/replay.xml, prints the
 # verdict to its job's output, and exits as curves-replay would on one machine; a shard that
-# never ran is named there. Use a new OUT for each archive: the merge takes every shard report
+# never ran is named there, each of its data sets listed as not run where the merge's node can
+# read the archive. Use a new OUT for each archive: the merge takes every shard report
 # in it.
 #
 # CURVES_REPLAY names the program (default: curves-replay on PATH).

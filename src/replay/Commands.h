@@ -16,6 +16,6 @@ int MergeCommand(const ReplayOptions& options);
 // Writes the JSON and JUnit reports asked for, each atomically; false (said on standard error)
 // when one cannot be written.
 bool WriteReports(const ReplayOptions& options, const ReportedSets& sets, const ReportInfo& info,
-                  std::size_t notListed);
+                  std::size_t notListed, const Unlisted& unlisted = {});
 
 }  // namespace curves::replay

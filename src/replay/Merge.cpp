@@ -51,6 +51,10 @@ Merged MergeReports(const std::vector<std::string>& paths) {
   std::optional<std::string> firstPath;
   std::map<uint32_t, std::string> byShard;  // each shard's report, the first given
   std::vector<ReportInfo> merging;          // their infos, in the order given
+  // The data sets no report names, by shard, to be found in the archive, and the note of each.
+  std::vector<Shortfall> shortfalls;
+  std::vector<std::size_t> shortfallNotes;
+  std::vector<std::string> shortfallShards;  // "shard 2/4, 3/4"
   std::size_t inReports = 0;
   bool allComplete = true;
   double seconds = 0;
@@ -82,12 +86,16 @@ Merged MergeReports(const std::vector<std::string>& paths) {
       continue;
     }
     if (report->sets.size() < info.shardDatasets) {
-      std::size_t absent = info.shardDatasets - report->sets.size();
-      merged.notes.push_back("shard " + shard + ": " + std::to_string(absent) +
-                             " data sets not run, not named in " + path +
-                             (report->fromJournal ? " (its run was killed: read from its journal)"
-                                                  : ""));
-      merged.notListed += absent;
+      Shortfall shortfall{
+          {info.shard.index}, info.shardDatasets - report->sets.size(), true, info.dirs, {}};
+      for (const ReportedSet& set : report->sets) shortfall.named.insert(set.path);
+      shortfallNotes.push_back(merged.notes.size());
+      shortfallShards.push_back("shard " + shard);
+      merged.notes.push_back(
+          "shard " + shard + ": " + std::to_string(shortfall.absent) +
+          " data sets not run, not named in " + path +
+          (report->fromJournal ? " (its run was killed: read from its journal)" : ""));
+      shortfalls.push_back(std::move(shortfall));
     }
     merging.push_back(info);
     allComplete = allComplete && info.complete;
@@ -113,21 +121,33 @@ Merged MergeReports(const std::vector<std::string>& paths) {
   if (!missing.empty()) {
     std::size_t absent =
         merged.info.archiveDatasets > inReports ? merged.info.archiveDatasets - inReports : 0;
-    std::string note = "no report of shard " + missing + ": " + std::to_string(absent) +
-                       " data sets not run (the archive holds " +
-                       std::to_string(merged.info.archiveDatasets) + ", the reports " +
-                       std::to_string(inReports) + ")";
-    // Each of them listed by name where the archive can be walked from here.
-    MissingShardSets found;
-    if (absent > 0) found = FindMissingShardSets(merging, missingShards, absent);
-    if (absent > 0 && found.why.empty()) {
-      note += ", each listed as not run";
-      for (ReportedSet& set : found.sets) merged.sets.push_back(std::move(set));
-    } else {
-      if (absent > 0) note += ", not listed: " + found.why;
-      merged.notListed += absent;
+    if (absent > 0) {
+      shortfallNotes.push_back(merged.notes.size());
+      shortfallShards.push_back("shard " + missing);
+      shortfalls.push_back(Shortfall{missingShards, absent, false, {}, {}});
     }
-    merged.notes.push_back(note);
+    merged.notes.push_back("no report of shard " + missing + ": " + std::to_string(absent) +
+                           " data sets not run (the archive holds " +
+                           std::to_string(merged.info.archiveDatasets) + ", the reports " +
+                           std::to_string(inReports) + ")");
+  }
+  // Each data set that no report names listed by name, where the archive can be walked from
+  // here; counted where not.
+  if (!shortfalls.empty()) {
+    UnlistedSets unlisted = FindUnlistedSets(merging, shortfalls);
+    for (std::size_t i = 0; i < shortfalls.size(); ++i) {
+      std::string& note = merged.notes[shortfallNotes[i]];
+      if (!unlisted.why.empty()) {
+        note += ", not listed: " + unlisted.why;
+        merged.notListed += shortfalls[i].absent;
+        merged.unlisted.emplace_back(
+            shortfallShards[i] + ": " + std::to_string(shortfalls[i].absent) + " data sets not run",
+            note);
+        continue;
+      }
+      note += ", each listed as not run";
+      for (ReportedSet& set : unlisted.sets[i]) merged.sets.push_back(std::move(set));
+    }
   }
   std::stable_sort(merged.sets.begin(), merged.sets.end(),
                    [](const ReportedSet& a, const ReportedSet& b) { return a.path < b.path; });

@@ -18,7 +18,9 @@ struct Merged {
   // Every data set the reports name, and those of missing shards found in the archive, in the
   // order of paths.
   std::vector<ReportedSet> sets;
-  std::size_t notListed = 0;       // data sets of missing shards known only by their count
+  // Data sets no report names, known only by their count, in total and by group.
+  std::size_t notListed = 0;
+  Unlisted unlisted;
   ReportInfo info;                 // of the whole archive: shard 1/1, complete or not
 };
 

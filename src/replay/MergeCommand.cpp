@@ -21,12 +21,14 @@ int MergeCommand(const ReplayOptions& options) {
   WriteSummary(std::cout, sets, merged.info.seconds, merged.notListed);
   for (const std::string& note : merged.notes) std::cout << "not merged: " << note << '\n';
   std::cout.flush();
-  if (!WriteReports(options, sets, merged.info, merged.notListed)) return ExitUsage;
+  if (!WriteReports(options, sets, merged.info, merged.notListed, merged.unlisted)) {
+    return ExitUsage;
+  }
   return merged.exitStatus;
 }
 
 bool WriteReports(const ReplayOptions& options, const ReportedSets& sets, const ReportInfo& info,
-                  std::size_t notListed) {
+                  std::size_t notListed, const Unlisted& unlisted) {
   bool written = true;
   auto write = [&](const std::string& path, const std::function<void(std::ostream&)>& how) {
     if (path.empty()) return;
@@ -36,7 +38,7 @@ bool WriteReports(const ReplayOptions& options, const ReportedSets& sets, const 
     written = false;
   };
   write(options.report, [&](std::ostream& out) { WriteJson(out, sets, info, notListed); });
-  write(options.junit, [&](std::ostream& out) { WriteJunit(out, sets, info.seconds); });
+  write(options.junit, [&](std::ostream& out) { WriteJunit(out, sets, info.seconds, unlisted); });
   return written;
 }
 

@@ -1,6 +1,5 @@
 #include "replay/MissingShards.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "replay/Discovery.h"
@@ -27,9 +26,9 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-MissingShardSets FindMissingShardSets(const std::vector<ReportInfo>& reports,
-                                      const std::vector<uint32_t>& missing, std::size_t absent) {
-  MissingShardSets result;
+UnlistedSets FindUnlistedSets(const std::vector<ReportInfo>& reports,
+                              const std::vector<Shortfall>& shortfalls) {
+  UnlistedSets result;
   const ReportInfo* walked = nullptr;
   for (const ReportInfo& info : reports) {
     if (info.roots.empty()) continue;
@@ -56,9 +55,14 @@ MissingShardSets FindMissingShardSets(const std::vector<ReportInfo>& reports,
     result.why = e.what();
     return result;
   }
+  // Each shard's shortfall, by its number; -1 for the shards the reports cover.
   const uint32_t count = walked->shard.count;
+  std::vector<int> shortfallOf(count + 1, -1);
+  for (std::size_t i = 0; i < shortfalls.size(); ++i) {
+    for (uint32_t shard : shortfalls[i].shards) shortfallOf[shard] = static_cast<int>(i);
+  }
   Discovered found = FindDataSets(archive, [&](const std::string& relative) {
-    return std::find(missing.begin(), missing.end(), ShardOf(relative, count)) != missing.end();
+    return shortfallOf[ShardOf(relative, count)] >= 0;
   });
   const std::string roots = Joined(walked->roots);
   if (found.archiveCount != walked->archiveDatasets ||
@@ -69,22 +73,39 @@ MissingShardSets FindMissingShardSets(const std::vector<ReportInfo>& reports,
                  ", the reports " + std::to_string(walked->archiveDatasets);
     return result;
   }
-  if (found.sets.size() != absent) {
-    result.why = roots + " holds " + std::to_string(found.sets.size()) +
-                 " data sets of the missing shards, the reports leave out " +
-                 std::to_string(absent);
-    return result;
+
+  // Named from the DIRs as the shard's replay was given them; a shard that never ran, as the
+  // walked report's replay was (the shards of a job are started alike).
+  std::vector<Archive> naming(shortfalls.size(), archive);
+  for (std::size_t i = 0; i < shortfalls.size(); ++i) {
+    const std::vector<std::string>& dirs =
+        shortfalls[i].reported ? shortfalls[i].dirs : walked->dirs;
+    if (dirs.size() == archive.dirs.size()) naming[i].dirs = dirs;
   }
-  // Named from the DIRs as that replay was given them, as the missing shard's replay, started
-  // the same way, would have named them.
-  if (walked->dirs.size() == archive.dirs.size()) archive.dirs = walked->dirs;
+  result.sets.resize(shortfalls.size());
   for (const FoundSet& set : found.sets) {
     const uint32_t shard = ShardOf(set.relative, count);
-    ReportedSet named{DataSetPath(archive, set), Outcome{}};
-    named.outcome.status = Status::NotRun;
-    named.outcome.message =
-        "no report of its shard " + std::to_string(shard) + "/" + std::to_string(count);
-    result.sets.push_back(std::move(named));
+    const auto i = static_cast<std::size_t>(shortfallOf[shard]);
+    ReportedSet unlisted{DataSetPath(naming[i], set), Outcome{}};
+    if (shortfalls[i].named.count(unlisted.path) != 0) continue;
+    const std::string name = std::to_string(shard) + "/" + std::to_string(count);
+    unlisted.outcome.status = Status::NotRun;
+    unlisted.outcome.message = shortfalls[i].reported
+                                   ? "not named in the report of its shard " + name
+                                   : "no report of its shard " + name;
+    result.sets[i].push_back(std::move(unlisted));
+  }
+  for (std::size_t i = 0; i < shortfalls.size(); ++i) {
+    if (result.sets[i].size() == shortfalls[i].absent) continue;
+    std::string shards;
+    for (uint32_t shard : shortfalls[i].shards) {
+      shards += (shards.empty() ? "" : ", ") + std::to_string(shard) + "/" + std::to_string(count);
+    }
+    result.why = roots + " holds " + std::to_string(result.sets[i].size()) +
+                 " data sets of shard " + shards + " that no report names, the reports leave out " +
+                 std::to_string(shortfalls[i].absent);
+    result.sets.clear();
+    return result;
   }
   return result;
 }

@@ -279,10 +279,18 @@ int ReplayCommand(const ReplayOptions& options, const std::string& self) {
   // the files, each put in place whole.
   ReportedSets sets = journal->InOrder(
       [&](std::size_t index) { return DataSetPath(archive, found.sets[index]); });
-  WriteSummary(std::cout, sets, info.seconds);
-  std::cout.flush();
-  Counts counts = CountOutcomes(sets);
-  bool written = WriteReports(options, sets, info, 0) && !recordFailed;
+  Counts counts;
+  bool written = false;
+  try {
+    WriteSummary(std::cout, sets, info.seconds);
+    std::cout.flush();
+    counts = CountOutcomes(sets);
+    written = WriteReports(options, sets, info, 0) && !recordFailed;
+  } catch (const std::exception& e) {
+    // The journal cannot be read back (removed with its directory meanwhile, or by a cleaner
+    // of the temporary directory): there is nothing left to report from.
+    std::cerr << "curves-replay: " << e.what() << '\n';
+  }
   if (recordFailed) std::cerr << "curves-replay: cannot write " << journal->Path() << '\n';
   if (written) journal->Remove();
   scratch.reset();

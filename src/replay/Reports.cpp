@@ -306,10 +306,13 @@ void WriteJson(std::ostream& out, const ReportedSets& sets, const ReportInfo& in
   out << "},\n" << InfoJson(info) << "}\n";
 }
 
-void WriteJunit(std::ostream& out, const ReportedSets& sets, double seconds) {
+void WriteJunit(std::ostream& out, const ReportedSets& sets, double seconds,
+                const Unlisted& unlisted) {
   Counts c = CountOutcomes(sets);
-  std::size_t skipped = c.Of(Status::NotRun);
-  std::size_t failures = c.total - c.Of(Status::Identical) - c.Of(Status::Written) - skipped;
+  std::size_t failures =
+      c.total - c.Of(Status::Identical) - c.Of(Status::Written) - c.Of(Status::NotRun);
+  c.total += unlisted.size();
+  std::size_t skipped = c.Of(Status::NotRun) + unlisted.size();
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<testsuites tests=\"" << c.total << "\" failures=\"" << failures
       << "\" errors=\"0\" time=\"" << Seconds(seconds) << "\">\n"
@@ -333,6 +336,11 @@ void WriteJunit(std::ostream& out, const ReportedSets& sets, double seconds) {
         << "\">" << StatusName(o.status) << ": " << description << "</failure>\n"
         << "    </testcase>\n";
   });
+  for (const auto& [name, why] : unlisted) {
+    out << "    <testcase classname=\"curves-replay\" name=\"" << XmlText(name)
+        << "\" time=\"0.000\">\n      <skipped message=\"" << XmlText(why)
+        << "\"/>\n    </testcase>\n";
+  }
   out << "  </testsuite>\n</testsuites>\n";
 }
 

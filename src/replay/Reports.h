@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "replay/DataSet.h"
@@ -70,9 +71,14 @@ void WriteSummary(std::ostream& out, const ReportedSets& sets, double seconds,
 void WriteJson(std::ostream& out, const ReportedSets& sets, const ReportInfo& info,
                std::size_t notListed = 0);
 
+// Data sets not run that no report names, known only by their count: a testcase's name for
+// them ("shard 2/4: 50 data sets not run") and why they are not named.
+using Unlisted = std::vector<std::pair<std::string, std::string>>;
+
 // One testsuite, one testcase per data set, a failure for every one that does not pass, a
-// skipped for every one not run.
-void WriteJunit(std::ostream& out, const ReportedSets& sets, double seconds);
+// skipped for every one not run; and a skipped testcase for each group in `unlisted`.
+void WriteJunit(std::ostream& out, const ReportedSets& sets, double seconds,
+                const Unlisted& unlisted = {});
 
 // A data set as a line of the JSON report (with its seconds, as the journal keeps it), and back;
 // false with `error` for an object that is no such line.

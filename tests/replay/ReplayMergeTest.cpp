@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "ReplayFixture.h"
+#include "replay/Journal.h"
 #include "replay/Shard.h"
 
 namespace curves::replay::test {
@@ -126,6 +128,22 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
   const std::vector<std::string> links = shards("links", archive_, {"--follow-links"});
   const int linkedShard = static_cast<int>(ShardOf("2022/linked", 3));
   ASSERT_EQ(ParseJson(ReadFileBytes(links[0]))["datasets in archive"].number, 9);
+  // Shard 1's replay killed after its first data set: its journal is what it left, and the
+  // merge lists the others of that shard as well as those of a missing shard, both named from
+  // the DIR as given.
+  const std::vector<std::string> killed = {root_ + "/killed1.json", relative[1], relative[2]};
+  std::set<std::string> leftOut;
+  {
+    std::string error;
+    std::optional<LoadedReport> report = LoadReport(relative[0], error);
+    ASSERT_TRUE(report && report->sets.size() >= 2) << error;
+    Journal journal(JournalPath(killed[0]), report->info, report->sets.size());
+    ASSERT_TRUE(journal.Record(0, report->sets[0]));
+    journal.Begin();
+    for (std::size_t i = 1; i < report->sets.size(); ++i) {
+      leftOut.insert(report->sets[i].path + "\tnot named in the report of its shard 1/3");
+    }
+  }
   auto names = [](const std::string& report) {
     std::set<std::string> paths;
     const Json json = ParseJson(ReadFileBytes(report));
@@ -143,6 +161,7 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
     std::function<void(bool)> change;  // the archive changed before the merge (true), and back
     bool listed;                       // each data set of the missing shards by name
     std::string note;
+    std::set<std::string> leftOut = {};  // listed from a killed replay's journal: path, message
   };
   auto none = [](bool) {};
   const Case cases[] = {
@@ -150,6 +169,13 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
       {"two shards missing", &absolute, {1, 3}, none, true, "data sets not run"},
       {"the DIR given relative", &relative, {2}, none, true, "data sets not run"},
       {"the first report's root gone", &elsewhere, {2}, none, true, "data sets not run"},
+      {"a shard killed, one missing",
+       &killed,
+       {2},
+       none,
+       true,
+       "(its run was killed: read from its journal), each listed as not run",
+       leftOut},
       {"links followed", &links, {linkedShard}, none, true, "data sets not run"},
       {"the archive moved away",
        &absolute,
@@ -200,6 +226,8 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
       }
     }
     ASSERT_GT(missingCount, 0u) << "the archive's shards are not all empty";
+    missingCount += c.leftOut.size();
+    notRun.insert(c.leftOut.begin(), c.leftOut.end());
     given.insert(given.end(), {"--report", root_ + "/all.json", "--junit", root_ + "/all.xml"});
     c.change(true);
     ReplayResult merged = Merge(given);
@@ -208,7 +236,9 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
     EXPECT_NE(merged.out.find(c.note), std::string::npos) << merged.out;
     Json all = ParseJson(ReadFileBytes(root_ + "/all.json"));
     EXPECT_EQ(all["summary"]["datasets"].number,
-              ParseJson(ReadFileBytes(given[0]))["datasets in archive"].number);
+              ParseJson(ReadFileBytes(
+                  (*c.reports)[static_cast<std::size_t>(c.missing[0] - 1)]))["datasets in archive"]
+                  .number);
     EXPECT_EQ(all["summary"]["not run"].number, static_cast<double>(missingCount));
     EXPECT_FALSE(all["complete"].boolean);
     std::set<std::string> listed;
@@ -219,15 +249,30 @@ TEST_F(ReplayMerge, ListsTheDataSetsOfMissingShards) {
     }
     EXPECT_EQ(listed, c.listed ? notRun : std::set<std::string>{});
     const std::string junit = ReadFileBytes(root_ + "/all.xml");
-    EXPECT_EQ(Count(junit, "<skipped "), listed.size());
+    // Those not listed are one skipped testcase, which says why.
+    EXPECT_EQ(Count(junit, "<skipped "), listed.size() + (c.listed ? 0 : 1));
     EXPECT_EQ(Count(junit, "<testcase "),
               static_cast<std::size_t>(all["summary"]["datasets"].number) -
-                  (c.listed ? 0 : missingCount));
-    for (const std::string& set : listed) {
-      const std::string path = set.substr(0, set.find('\t'));
-      EXPECT_NE(merged.out.find("not run   " + path + ": no report of its shard"),
+                  (c.listed ? 0 : missingCount - 1));
+    EXPECT_NE(
+        junit.find("<testsuite name=\"curves-replay\" tests=\"" +
+                   std::to_string(Count(junit, "<testcase ")) + "\" failures=\"" +
+                   std::to_string(Count(junit, "<failure ")) + "\" " + "errors=\"0\" skipped=\"" +
+                   std::to_string(Count(junit, "<skipped ")) + "\""),
+        std::string::npos)
+        << junit;
+    if (!c.listed) {
+      EXPECT_NE(junit.find("name=\"shard " + std::to_string(c.missing[0]) +
+                           "/3: " + std::to_string(missingCount) + " data sets not run\""),
                 std::string::npos)
-          << path << " in\n"
+          << junit;
+      EXPECT_NE(junit.find(c.note), std::string::npos) << junit;
+    }
+    for (const std::string& set : listed) {
+      const std::size_t tab = set.find('\t');
+      EXPECT_NE(merged.out.find("not run   " + set.substr(0, tab) + ": " + set.substr(tab + 1)),
+                std::string::npos)
+          << set << " in\n"
           << merged.out;
     }
   }

@@ -291,6 +291,22 @@ TEST_F(ReplayStop, ResumeRunsAgainWhatASignalEnded) {
   }
 }
 
+// The journal removed under the replay (with its directory, or by a cleaner of $TMPDIR): no
+// report can be made from it, and the replay says so with status 2 instead of aborting.
+TEST_F(ReplayStop, AJournalRemovedMeanwhileIsAnErrorNotACrash) {
+  const std::string dir = root_ + "/reports";
+  fs::create_directories(dir);
+  const std::string json = dir + "/r.json";
+  auto replay = Start({"-j", "2", "--program", SlowProgram(root_, "0.05"), "--report", json});
+  WaitFor([&] { return LinesIn(json + ".journal") >= 4; });
+  fs::remove_all(dir);
+  end_to_end::ProcessResult run = replay->Finish();
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(ProcessesMentioning(root_), 0);
+  EXPECT_TRUE(fs::is_empty(tmp_)) << "scratch directories left behind";
+}
+
 TEST_F(ReplayStop, AKillLeavesTheOldReportAndAJournalThatResumeContinues) {
   const std::string json = root_ + "/r.json";
   ASSERT_EQ(RunReplay({"--report", json, archive_}, root_, tmp_).exitStatus, 1);
@@ -305,13 +321,32 @@ TEST_F(ReplayStop, AKillLeavesTheOldReportAndAJournalThatResumeContinues) {
   WaitFor([&] { return ProcessesMentioning(root_) == 0; });
   for (const fs::directory_entry& entry : fs::directory_iterator(tmp_)) fs::remove_all(entry);
 
-  // The journal stands in for the report: a merge knows what was done and what was not.
+  // The journal stands in for the report: a merge knows what was done and what was not, and
+  // finds in the archive, by name, each data set the journal does not hold.
   std::size_t recorded = LinesIn(json + ".journal") - 1;
-  ReplayResult merged = RunReplay({"merge", json}, root_, tmp_);
+  const std::string all = root_ + "/all.json";
+  ReplayResult merged = RunReplay({"merge", json, "--report", all}, root_, tmp_);
   EXPECT_EQ(merged.exitStatus, 1) << merged.out << merged.err;
-  EXPECT_NE(merged.out.find(std::to_string(48 - recorded) + " data sets not run"),
-            std::string::npos)
+  EXPECT_NE(
+      merged.out.find(std::to_string(48 - recorded) + " data sets not run, not named in " + json +
+                      " (its run was killed: read from its journal), each listed as not run"),
+      std::string::npos)
       << merged.out;
+  {
+    const Json whole = ParseJson(before);
+    const Json parsed = ParseJson(ReadFileBytes(all));
+    std::map<std::string, const Json*> sets = ByPath(parsed);
+    EXPECT_EQ(sets.size(), 48u);
+    EXPECT_EQ(parsed["datasets"].items.size(), 48u) << "each data set once";
+    std::size_t notRun = 0;
+    for (const auto& [path, set] : ByPath(whole)) {
+      ASSERT_EQ(sets.count(path), 1u) << path;
+      if ((*sets[path])["status"].text != "not run") continue;
+      ++notRun;
+      EXPECT_EQ((*sets[path])["message"].text, "not named in the report of its shard 1/1");
+    }
+    EXPECT_EQ(notRun, 48 - recorded);
+  }
 
   // --resume runs only the data sets the journal does not hold.
   fs::remove(root_ + "/runs.log");
