@@ -47,6 +47,11 @@ TEST(ReplayUnit, UlpsAtTheDifferingReal) {
       {" 1.00000000000000E+0000,-2.5", " 1.00000000000000E+0000 -2.5", 23, std::nullopt},
       {" 1.00000000000000E+0400", " 1.00000000000001E+0400", 15, std::nullopt},
       {"    Nan", "   +Inf", 4, std::nullopt},
+      // Blanks where the exponent's last digits stand: no form, though a reading would take it.
+      {" 1.00000000000000E+00  ", " 1.00000000000001E+00  ", 15, std::nullopt},
+      // Two forms side by side, the second's sign differing: the form that covers the byte.
+      {" 1.00000000000000E+0000 2.00000000000000E+0000",
+       " 1.00000000000000E+0000-2.00000000000000E+0000", 23, uint64_t{0x4000000000000000} * 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UlpsAtDifference(c.first, c.second, c.column), c.ulps)
@@ -80,16 +85,17 @@ TEST(ReplayUnit, FirstDifferingLine) {
     std::string first, second;
     std::optional<int64_t> line;  // nothing: the same bytes
     std::optional<std::string> firstLine, secondLine;
+    std::size_t column = 0;  // of the first differing byte in that line
   };
   const std::string big(100000, 'x');  // the difference beyond the first block read
   const Case cases[] = {
       {"a\r\nb\r\n", "a\r\nb\r\n", std::nullopt, {}, {}},
-      {"a\r\nbc\r\nd\r\n", "a\r\nbx\r\nd\r\n", 2, "bc", "bx"},
-      {"a\r\nb\r\n", "a\r\nb\r\nc\r\n", 3, std::nullopt, "c"},
-      {"a\r\nb\r\n", "a\r\nb\n", 2, "b\\r\\n", "b\\n"},
-      {"", "x", 1, std::nullopt, "x"},
+      {"a\r\nbc\r\nd\r\n", "a\r\nbx\r\nd\r\n", 2, "bc", "bx", 1},
+      {"a\r\nb\r\n", "a\r\nb\r\nc\r\n", 3, std::nullopt, "c", 0},
+      {"a\r\nb\r\n", "a\r\nb\n", 2, "b\\r\\n", "b\\n", 1},
+      {"", "x", 1, std::nullopt, "x", 0},
       {"1\n" + big + "y\n", "1\n" + big + "z\n", 2, std::string(200, 'x') + "...",
-       std::string(200, 'x') + "..."},
+       std::string(200, 'x') + "...", big.size()},
   };
   for (const Case& c : cases) {
     std::optional<FileDifference> d = CompareFiles(write("a", c.first), write("b", c.second));
@@ -98,6 +104,7 @@ TEST(ReplayUnit, FirstDifferingLine) {
     EXPECT_EQ(d->line, *c.line) << c.second;
     EXPECT_EQ(d->first, c.firstLine) << c.second;
     EXPECT_EQ(d->second, c.secondLine) << c.second;
+    EXPECT_EQ(d->column, c.column) << c.second;
   }
   EXPECT_THROW(CompareFiles(dir / "a", dir / "absent"), std::runtime_error);
   fs::remove_all(dir);
