@@ -47,8 +47,8 @@ TEST(ReplayUnit, UlpsAtTheDifferingReal) {
       {" 1.00000000000000E+0000,-2.5", " 1.00000000000000E+0000 -2.5", 23, std::nullopt},
       {" 1.00000000000000E+0400", " 1.00000000000001E+0400", 15, std::nullopt},
       {"    Nan", "   +Inf", 4, std::nullopt},
-      // Blanks where the exponent's last digits stand: no form, though a reading would take it.
-      {" 1.00000000000000E+00  ", " 1.00000000000001E+00  ", 15, std::nullopt},
+      // A blank where the digit before the point stands: no form, though a reading takes it.
+      {"  .00000000000000E+0000", "  .00000000000001E+0000", 15, std::nullopt},
       // Two forms side by side, the second's sign differing: the form that covers the byte.
       {" 1.00000000000000E+0000 2.00000000000000E+0000",
        " 1.00000000000000E+0000-2.00000000000000E+0000", 23, uint64_t{0x4000000000000000} * 2},
@@ -128,6 +128,10 @@ TEST(ReplayUnit, ShardsTakeEveryDataSetOnce) {
   for (const char* bad : {"0/3", "4/3", "1/0", "3", "1/3x", "-1/3", "/3", "1/"}) {
     EXPECT_FALSE(ParseShard(bad).has_value()) << bad;
   }
+  for (const char* good : {"1/1", "9/9", "10/10", "123456789/999999999"}) {
+    EXPECT_TRUE(ParseShard(good).has_value()) << good;
+  }
+  EXPECT_FALSE(ParseShard("1/1234567890").has_value()) << "ten digits";
   ASSERT_TRUE(ParseShard("2/3").has_value());
   EXPECT_EQ(ParseShard("2/3")->index, 2u);
   EXPECT_EQ(ParseShard("2/3")->count, 3u);
