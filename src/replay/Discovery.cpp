@@ -126,7 +126,7 @@ class Walk {
     for (uint32_t root = 0; root < archive_.dirs.size(); ++root) {
       pending_.push_back(Pending{root, ".", {archive_.canonical[root]}});
     }
-    std::vector<Discovered> found(threads < 1 ? 1 : threads);
+    std::vector<Discovered> found(std::max(threads, 1u));
     std::vector<std::exception_ptr> failures(found.size());
     auto work = [&](std::size_t t) {
       try {
@@ -174,8 +174,9 @@ class Walk {
       std::lock_guard<std::mutex> hold(lock_);
       for (Pending& directory : below) pending_.push_back(std::move(directory));
       --busy_;
-      // Woken for work, or for the end; a data set's directory (nothing below) wakes no one.
-      if (!below.empty() || (busy_ == 0 && pending_.empty())) changed_.notify_all();
+      // Woken for work, or for the end; a data set's directory (nothing below) wakes no one while
+      // others are still busy (whoever waits then finds nothing to take).
+      if (!below.empty() || busy_ == 0) changed_.notify_all();
     }
   }
 

@@ -195,6 +195,15 @@ TEST(ReplayUnit, TheWalkFindsTheSameOnAnyNumberOfThreads) {
       }
     }
   }
+  // What fails on one thread reaches the caller, and the others stop.
+  Archive archive = OpenArchive({(dir / "a").string()}, false);
+  for (unsigned threads : {1u, 4u}) {
+    auto fails = [](const std::string& relative) {
+      if (relative == "site-2/run-14") throw std::runtime_error("kept no more");
+      return true;
+    };
+    EXPECT_THROW(FindDataSets(archive, fails, threads), std::runtime_error) << threads;
+  }
   fs::remove_all(dir);
 }
 
