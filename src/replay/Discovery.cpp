@@ -102,7 +102,8 @@ bool Inside(const fs::path& canonical, const std::vector<fs::path>& roots) {
   return false;
 }
 
-// More would add memory (a heap for each) for little: the walk is as fast as the disk by then.
+// Each thread costs memory (a heap of its own, and the listing it holds), and the replay of a
+// small shard must stay small.
 constexpr unsigned MaxWalkThreads = 4;
 
 // A directory still to be walked: its DIR, its way down from there, and (following links) the
@@ -113,10 +114,9 @@ struct Pending {
   std::vector<fs::path> onTheWay;
 };
 
-// The walk, several directories at a time: a listing waits on the disk as often as it costs the
-// processor, and an archive of a hundred thousand data sets takes seconds to walk alone. The
-// directories found are taken last first, so that those waiting stay about as few as the
-// listings on one way down.
+// The walk, several directories at a time: on one thread, a hundred thousand data sets took
+// seconds, all of them before the first run. The directories found are taken last first, so
+// that those waiting stay about as few as the listings on one way down.
 class Walk {
  public:
   Walk(const Archive& archive, const std::function<bool(const std::string&)>& keep)
@@ -203,8 +203,8 @@ class Walk {
         if (archive_.followLinks) {
           // Following links, a directory already on the way down is not walked again.
           fs::path target = fs::canonical(entry.path(), error);
-          if (error || std::find(at.onTheWay.begin(), at.onTheWay.end(), target) !=
-                           at.onTheWay.end()) {
+          if (error ||
+              std::find(at.onTheWay.begin(), at.onTheWay.end(), target) != at.onTheWay.end()) {
             continue;
           }
           next.onTheWay = at.onTheWay;

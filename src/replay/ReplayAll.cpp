@@ -125,9 +125,8 @@ bool ReplayAll(const Archive& archive, const std::vector<FoundSet>& sets,
   unsigned jobs = shared ? 1 : settings.jobs;
   if (jobs < 1) jobs = 1;
   // Twice as many workers as programs: while some copy, compare and remove, -j programs still
-  // run. Removing a scratch directory can wait on the disk as long as a small run takes (a file
-  // system that discards each freed block before the call returns), so a quarter more left
-  // programs waiting for workers.
+  // run. Removing a scratch directory can wait on the disk (a file system that discards each
+  // freed block before the call returns), and a worker waiting there starts no program.
   ProgramSlots slots(jobs);
   run.slots = &slots;
   if (!shared) jobs += jobs;

@@ -160,7 +160,8 @@ TEST(ReplayUnit, TheWalkFindsTheSameOnAnyNumberOfThreads) {
   fs::create_directories(dir / "a/empty/NORV");
   fs::create_directories(dir / "a/half");
   std::ofstream(dir / "a/half" / SampleFileName) << "";  // one input: no data set
-  set(dir / "b", false);  // the second DIR is a data set itself
+  // The second DIR is a data set itself.
+  set(dir / "b", false);
   std::sort(expected.begin(), expected.end());
   fs::create_directory_symlink(dir / "a", dir / "a/site-2/back");  // followed: a way back up
   fs::create_directory_symlink(dir / "b", dir / "a/site-3/b");     // followed: into the other DIR
