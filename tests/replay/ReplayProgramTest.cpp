@@ -201,6 +201,31 @@ TEST_F(ReplayWine, ReplaysAnArchiveThroughTheFixedDirectory) {
   EXPECT_EQ(Count(ReadFileBytes(root_ + "/j.xml"), "<testcase "), 4u);
 }
 
+// The system's own words for why the program cannot start, as the line of a report wants them:
+// without the period and the line end that its message texts close with, and with the file that
+// some of them name as "%1" filled in.
+TEST_F(ReplayWine, AProgramThatCannotStartFailsEachDataSetWithTheSystemsReason) {
+  const std::string notAProgram = root_ + "/not a program.exe";
+  WriteFileBytes(notAProgram, "text\r\n");
+  end_to_end::ProcessResult run =
+      Run({"--program", "Z:" + notAProgram, "--report", "Z:" + root_ + "/r.json", "Z:" + archive_});
+  EXPECT_EQ(run.exitStatus, 1) << run.standardOutput;
+  EXPECT_FALSE(end_to_end::PathExists(wine_.dataDir)) << "C:\\NORV\\ left behind";
+  Json report = ParseJson(ReadFileBytes(root_ + "/r.json"));
+  ASSERT_EQ(report["datasets"].items.size(), 4u);
+  const std::string start = "cannot start Z:" + notAProgram + ": ";
+  for (const Json& set : report["datasets"].items) {
+    const std::string message = set["message"].text;
+    EXPECT_EQ(set["status"].text, "failed");
+    ASSERT_EQ(message.rfind(start, 0), 0u) << message;
+    const std::string reason = message.substr(start.size());
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(reason.find("system error"), std::string::npos) << "its number, not its text";
+    EXPECT_EQ(std::string(" .\r\n").find(reason.back()), std::string::npos) << message;
+    EXPECT_EQ(reason.find('%'), std::string::npos) << message;
+  }
+}
+
 TEST_F(ReplayWine, LeavesAFixedDirectoryInUseAlone) {
   end_to_end::MakeDirectory(wine_.dataDir);
   WriteFileBytes(wine_.dataDir + "VeltoOutC.txt", "someone's own\r\n");

@@ -1,7 +1,8 @@
-// curves-replay.exe under Wine stopped as a Windows console stops it, and a hung run timed out:
-// the console's event reaches the replay, no run starts after it, the run under way finishes or
-// is ended with its job object (the program and what it started), the scratch directories and
-// C:\NORV\ are gone, and the reports say the replay is incomplete and what was not run.
+// curves-replay.exe under Wine stopped as a Windows console stops it, a hung run timed out, and
+// the replay killed: the console's event reaches the replay, no run starts after it, the run
+// under way finishes or is ended with its job object (the program and what it started), the
+// scratch directories and C:\NORV\ are gone, and the reports say the replay is incomplete and
+// what was not run; a kill of the replay ends its runs through their job objects too.
 // The program replayed is stand_in.exe (tests/wine/), which runs curves.exe after a pause or,
 // for a data set without points, hangs with a child; console_event.exe makes a console, runs
 // the replay on it and sends it the event when the test asks.
@@ -24,8 +25,12 @@ class ReplayWineStop : public WineReplay {
     WineReplay::SetUp();
     if (IsSkipped()) return;
     const std::string helpers = std::string(CURVES_WINDOWS_BUILD) + "/tests/wine/";
-    // A copy of its own, so that its processes are told from every other test's.
-    standIn_ = root_ + "/stand_in.exe";
+    // A copy of its own, so that its processes are told from every other test's (by the name of
+    // the test's directory, which their command lines hold with / or \), in a directory with a
+    // blank, which the command line must quote.
+    mark_ = fs::path(root_).filename().string();
+    fs::create_directories(root_ + "/stand in");
+    standIn_ = root_ + "/stand in/stand_in.exe";
     fs::copy_file(helpers + "stand_in.exe", standIn_);
     consoleEvent_ = helpers + "console_event.exe";
     trigger_ = root_ + "/trigger";
@@ -37,7 +42,7 @@ class ReplayWineStop : public WineReplay {
     // A case that fails may leave the replay and its programs running: under Wine they outlive
     // the console_event.exe that the test started and ends.
     if (!root_.empty()) {
-      for (int id : ProcessIdsMentioning(root_)) ::kill(id, SIGKILL);
+      for (int id : ProcessIdsMentioning(mark_)) ::kill(id, SIGKILL);
       for (const std::string& left : Scratch()) {
         if (scratchBefore_.count(left) == 0) RemoveTree(left);
       }
@@ -109,7 +114,7 @@ class ReplayWineStop : public WineReplay {
       try {
         if (ReadFileBytes(entry.path().string() + "/comm") != "stand_in.exe\n") continue;
         running +=
-            ReadFileBytes(entry.path().string() + "/cmdline").find(root_) != std::string::npos;
+            ReadFileBytes(entry.path().string() + "/cmdline").find(mark_) != std::string::npos;
       } catch (const std::exception&) {
         // ended meanwhile
       }
@@ -177,7 +182,13 @@ class ReplayWineStop : public WineReplay {
     EXPECT_NE(run.standardOutput.find("  not run    "), std::string::npos) << run.standardOutput;
   }
 
-  std::string standIn_, consoleEvent_, trigger_, runs_, grid_;
+  // The stand-in's path as a Windows program writes it.
+  std::string WindowsPath(std::string path) const {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return "Z:" + path;
+  }
+
+  std::string mark_, standIn_, consoleEvent_, trigger_, runs_, grid_;
   std::set<std::string> scratchBefore_;
 };
 
@@ -213,7 +224,7 @@ TEST_F(ReplayWineStop, AHungRunTimesOutThroughItsJob) {
   AddHungSet();
   AddSets(1);
   end_to_end::ProcessResult run =
-      end_to_end::RunProcess(ReplayCommand({"--timeout", "2", "--program", "Z:" + standIn_,
+      end_to_end::RunProcess(ReplayCommand({"--timeout", "2", "--program", WindowsPath(standIn_),
                                             "--report", "Z:" + root_ + "/r.json", "Z:" + archive_}),
                              root_, Environment(0), {.timeoutSeconds = 300});
   EXPECT_EQ(run.exitStatus, 1) << run.standardOutput;
@@ -230,6 +241,21 @@ TEST_F(ReplayWineStop, AHungRunTimesOutThroughItsJob) {
   }
   EXPECT_EQ(status, (std::map<std::string, std::string>{{"0-hung", "failed timed out after 2 s"},
                                                         {"set-1", "identical "}}));
+}
+
+// On Windows even a kill of the replay ends its runs with what they started: the system closes
+// the replay's handle of each run's job object, and the closing ends the job.
+TEST_F(ReplayWineStop, AKillOfTheReplayEndsItsRunsWithWhatTheyStarted) {
+  AddHungSet();
+  end_to_end::StartedProcess replay(ReplayCommand({"--program", "Z:" + standIn_, "Z:" + archive_}),
+                                    root_, Environment(0),
+                                    end_to_end::RunOptions{.timeoutSeconds = 300});
+  WaitFor([&] { return Waiting() == 1; });
+  ASSERT_EQ(StandInsRunning(), 2);
+  replay.Send(SIGKILL);
+  ASSERT_EQ(replay.Finish().signal, SIGKILL) << "the kill did not reach curves-replay.exe";
+  WaitFor([&] { return StandInsRunning() == 0; });
+  EXPECT_EQ(StandInsRunning(), 0) << "the hung run or its child outlived the replay";
 }
 
 TEST_F(ReplayWineStop, ClosingTheConsoleStopsTheReplayCleanly) {
