@@ -1,8 +1,15 @@
 #include "replay/Discovery.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <iterator>
 #include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/Process.h"
 
 namespace curves::replay {
 
@@ -95,45 +102,127 @@ bool Inside(const fs::path& canonical, const std::vector<fs::path>& roots) {
   return false;
 }
 
-struct Walker {
-  const Archive& archive;
-  const std::function<bool(const std::string&)>& keep;
-  uint32_t root = 0;
-  Discovered& found;
-  std::vector<fs::path> onTheWay;  // the directories being walked, for links that lead back
+// Each thread costs memory (a heap of its own, and the listing it holds), and the replay of a
+// small shard must stay small.
+constexpr unsigned MaxWalkThreads = 4;
 
-  void Walk(const fs::path& directory, const std::string& relative) {
-    Listing listing = List(directory);
+// A directory still to be walked: its DIR, its way down from there, and (following links) the
+// directories on the way to it, which are not walked again.
+struct Pending {
+  uint32_t root = 0;
+  std::string relative;
+  std::vector<fs::path> onTheWay;
+};
+
+// The walk, several directories at a time: on one thread, a hundred thousand data sets took
+// seconds, all of them before the first run. The directories found are taken last first, so
+// that those waiting stay about as few as the listings on one way down.
+class Walk {
+ public:
+  Walk(const Archive& archive, const std::function<bool(const std::string&)>& keep)
+      : archive_(archive), keep_(keep) {}
+
+  Discovered Run(unsigned threads) {
+    for (uint32_t root = 0; root < archive_.dirs.size(); ++root) {
+      pending_.push_back(Pending{root, ".", {archive_.canonical[root]}});
+    }
+    std::vector<Discovered> found(std::max(threads, 1u));
+    std::vector<std::exception_ptr> failures(found.size());
+    auto work = [&](std::size_t t) {
+      try {
+        Work(found[t]);
+      } catch (...) {
+        failures[t] = std::current_exception();
+        std::lock_guard<std::mutex> hold(lock_);
+        failed_ = true;
+        changed_.notify_all();
+      }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < found.size(); ++t) helpers.emplace_back(work, t);
+    work(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
+    Discovered all = std::move(found[0]);
+    for (std::size_t t = 1; t < found.size(); ++t) {
+      all.archiveCount += found[t].archiveCount;
+      all.fingerprint += found[t].fingerprint;
+      all.sets.insert(all.sets.end(), std::make_move_iterator(found[t].sets.begin()),
+                      std::make_move_iterator(found[t].sets.end()));
+    }
+    std::sort(all.sets.begin(), all.sets.end(), [](const FoundSet& a, const FoundSet& b) {
+      return a.root != b.root ? a.root < b.root : a.relative < b.relative;
+    });
+    return all;
+  }
+
+ private:
+  void Work(Discovered& found) {
+    for (;;) {
+      Pending next;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return failed_ || !pending_.empty() || busy_ == 0; });
+        if (failed_ || pending_.empty()) return;
+        next = std::move(pending_.back());
+        pending_.pop_back();
+        ++busy_;
+      }
+      std::vector<Pending> below = Look(next, found);
+      std::lock_guard<std::mutex> hold(lock_);
+      for (Pending& directory : below) pending_.push_back(std::move(directory));
+      --busy_;
+      // Woken for work, or for the end; a data set's directory (nothing below) wakes no one while
+      // others are still busy (whoever waits then finds nothing to take).
+      if (!below.empty() || busy_ == 0) changed_.notify_all();
+    }
+  }
+
+  // One directory: a data set or not, and the directories below it still to walk.
+  std::vector<Pending> Look(const Pending& at, Discovered& found) const {
+    const fs::path dir(archive_.dirs[at.root]);
+    Listing listing = List(at.relative == "." ? dir : dir / fs::path(at.relative));
     SetFiles files = LookAt(listing);
     if (files.isSet) {
       ++found.archiveCount;
-      found.fingerprint += StableHash(std::to_string(root) + "/" + relative);
-      if (keep(relative)) found.sets.push_back(FoundSet{root, relative});
+      found.fingerprint += StableHash(std::to_string(at.root) + "/" + at.relative);
+      if (keep_(at.relative)) found.sets.push_back(FoundSet{at.root, at.relative});
     }
+    std::vector<Pending> below;
     for (const auto& [folded, entries] : listing.byFoldedName) {
       for (const fs::directory_entry& entry : entries) {
         std::error_code error;
         if (!entry.is_directory(error)) continue;
         // The NORV/ of a data set is part of it, not a data set of its own.
         if (files.norv != nullptr && entry.path() == files.norv->path()) continue;
-        if (entry.is_symlink(error) && !archive.followLinks) continue;
+        if (entry.is_symlink(error) && !archive_.followLinks) continue;
         std::string name = entry.path().filename().generic_string();
-        const std::string below = relative == "." ? name : relative + "/" + name;
-        if (!archive.followLinks) {
-          Walk(entry.path(), below);
-          continue;
+        Pending next{at.root, at.relative == "." ? name : at.relative + "/" + name, {}};
+        if (archive_.followLinks) {
+          // Following links, a directory already on the way down is not walked again.
+          fs::path target = fs::canonical(entry.path(), error);
+          if (error ||
+              std::find(at.onTheWay.begin(), at.onTheWay.end(), target) != at.onTheWay.end()) {
+            continue;
+          }
+          next.onTheWay = at.onTheWay;
+          next.onTheWay.push_back(std::move(target));
         }
-        // Following links, a directory already on the way down is not walked again.
-        fs::path target = fs::canonical(entry.path(), error);
-        if (error || std::find(onTheWay.begin(), onTheWay.end(), target) != onTheWay.end()) {
-          continue;
-        }
-        onTheWay.push_back(target);
-        Walk(entry.path(), below);
-        onTheWay.pop_back();
+        below.push_back(std::move(next));
       }
     }
+    return below;
   }
+
+  const Archive& archive_;
+  const std::function<bool(const std::string&)>& keep_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::vector<Pending> pending_;
+  unsigned busy_ = 0;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -161,16 +250,10 @@ Discovered FindDataSets(const Archive& archive, std::optional<Shard> shard) {
 }
 
 Discovered FindDataSets(const Archive& archive,
-                        const std::function<bool(const std::string& relative)>& keep) {
-  Discovered found;
-  for (uint32_t root = 0; root < archive.dirs.size(); ++root) {
-    std::size_t first = found.sets.size();
-    Walker walker{archive, keep, root, found, {archive.canonical[root]}};
-    walker.Walk(archive.dirs[root], ".");
-    std::sort(found.sets.begin() + static_cast<std::ptrdiff_t>(first), found.sets.end(),
-              [](const FoundSet& a, const FoundSet& b) { return a.relative < b.relative; });
-  }
-  return found;
+                        const std::function<bool(const std::string& relative)>& keep,
+                        unsigned threads) {
+  if (threads == 0) threads = std::min(platform::UsableProcessors(), MaxWalkThreads);
+  return Walk(archive, keep).Run(threads);
 }
 
 std::string FingerprintText(uint64_t fingerprint) {

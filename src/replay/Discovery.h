@@ -49,9 +49,11 @@ Archive OpenArchive(const std::vector<std::string>& dirs, bool followLinks);
 Discovered FindDataSets(const Archive& archive, std::optional<Shard> shard = std::nullopt);
 
 // The same walk, keeping the data sets whose way down from their DIR `keep` takes (those of
-// several shards at once, say).
+// several shards at once, say), `threads` directories at a time (0: as many as the processors
+// this process may use, up to 4); the result is the same for any number.
 Discovered FindDataSets(const Archive& archive,
-                        const std::function<bool(const std::string& relative)>& keep);
+                        const std::function<bool(const std::string& relative)>& keep,
+                        unsigned threads = 0);
 
 // The fingerprint as reports record it: 16 lowercase hexadecimal digits.
 std::string FingerprintText(uint64_t fingerprint);

@@ -124,10 +124,12 @@ bool ReplayAll(const Archive& archive, const std::vector<FoundSet>& sets,
 
   unsigned jobs = shared ? 1 : settings.jobs;
   if (jobs < 1) jobs = 1;
-  // A quarter more workers than programs: while some copy and compare, -j programs still run.
+  // Twice as many workers as programs: while some copy, compare and remove, -j programs still
+  // run. Removing a scratch directory can wait on the disk (a file system that discards each
+  // freed block before the call returns), and a worker waiting there starts no program.
   ProgramSlots slots(jobs);
   run.slots = &slots;
-  if (!shared) jobs += (jobs + 3) / 4;
+  if (!shared) jobs += jobs;
   if (jobs > sets.size()) jobs = static_cast<unsigned>(sets.size() > 0 ? sets.size() : 1);
   // A request that came before any run: none starts.
   double stoppedAt = 0;

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "ReplayFixture.h"
@@ -139,8 +140,19 @@ TEST_F(ReplayStop, NoRunStartsAfterTheStop) {
   const std::string json = root_ + "/r.json";
   auto replay = Start({"-j", "1", "--program", HangingProgram(root_), "--report", json});
   WaitFor([&] { return ProcessesMentioning(root_ + "/nap") >= 2; });  // 2022/zero-count hangs
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const std::size_t recorded = LinesIn(json + ".journal") - 1;
+  // The run before the hung one may still be comparing and recording when the hang begins, for
+  // as long as a loaded machine makes it: count once the journal has held still for 0.5 s.
+  std::size_t recorded = LinesIn(json + ".journal");
+  Clock::time_point changed = Clock::now();
+  WaitFor([&] {
+    const std::size_t now = LinesIn(json + ".journal");
+    if (now != recorded) {
+      recorded = now;
+      changed = Clock::now();
+    }
+    return Clock::now() - changed >= std::chrono::milliseconds(500);
+  });
+  recorded -= 1;
   replay->Send(SIGTERM);
   EXPECT_EQ(replay->Finish().exitStatus, 128 + SIGTERM);
   Json report = ParseJson(ReadFileBytes(json));
@@ -177,7 +189,7 @@ TEST_F(ReplayStop, AHungRunTimesOutAndTheReplayGoesOn) {
 TEST_F(ReplayStop, AFailureWithoutAReportAndTheJobsAreRecorded) {
   fs::remove_all(archive_ + "/copies");
   const std::string odd = root_ + "/odd";
-  WriteFileBytes(odd, "#!/bin/sh\nprintf 'first\\nsecond'\nexit 3\n");
+  WriteFileBytes(odd, "#!/bin/sh\nprintf 'first\\nsecond\\r\\n'\nexit 3\n");
   fs::permissions(odd, fs::perms::owner_all);
   const std::string json = root_ + "/r.json";
   std::vector<std::string> argv = {"taskset", "-c", "0,1", CURVES_REPLAY_PROGRAM, "--program",
@@ -188,6 +200,27 @@ TEST_F(ReplayStop, AFailureWithoutAReportAndTheJobsAreRecorded) {
   EXPECT_EQ(report["datasets"].items.at(0)["message"].text, "exit status 3: first second");
   RunReplay({"-j", "5", "--report", json, Path("2019")}, root_, tmp_);
   EXPECT_EQ(ParseJson(ReadFileBytes(json))["jobs"].number, 5);
+}
+
+// A program that is gone after the first run (it removes itself): the run after it cannot start
+// and its data set fails, saying so.
+TEST_F(ReplayStop, ARunThatCannotStartFails) {
+  const std::string gone = root_ + "/gone";
+  WriteFileBytes(gone, "#!/bin/sh\n[ \"$1\" = --version ] || rm -f \"$0\"\nexec \"" +
+                           std::string(CURVES_NATIVE_PROGRAM) + "\" \"$@\"\n");
+  fs::permissions(gone, fs::perms::owner_all);
+  const std::string json = root_ + "/r.json";
+  ReplayResult run =
+      RunReplay({"-j", "1", "--program", gone, "--report", json, Path("2019")}, root_, tmp_);
+  EXPECT_EQ(run.exitStatus, 1) << run.out << run.err;
+  const Json report = ParseJson(ReadFileBytes(json));
+  std::multiset<std::string> outcomes;
+  for (const Json& set : report["datasets"].items) {
+    outcomes.insert(set["status"].text + (set.Has("message") ? ": " + set["message"].text : ""));
+  }
+  EXPECT_EQ(outcomes, (std::multiset<std::string>{"identical", "failed: cannot start " + gone +
+                                                                   ": No such file or directory"}));
+  EXPECT_TRUE(fs::is_empty(tmp_));
 }
 
 TEST_F(ReplayStop, AClosedStandardOutputEndsNothing) {

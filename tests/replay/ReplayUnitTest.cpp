@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "replay/Discovery.h"
 #include "replay/Json.h"
 #include "Process.h"
 #include "replay/FileCompare.h"
@@ -47,6 +48,11 @@ TEST(ReplayUnit, UlpsAtTheDifferingReal) {
       {" 1.00000000000000E+0000,-2.5", " 1.00000000000000E+0000 -2.5", 23, std::nullopt},
       {" 1.00000000000000E+0400", " 1.00000000000001E+0400", 15, std::nullopt},
       {"    Nan", "   +Inf", 4, std::nullopt},
+      // A blank where the digit before the point stands: no form, though a reading takes it.
+      {"  .00000000000000E+0000", "  .00000000000001E+0000", 15, std::nullopt},
+      // Two forms side by side, the second's sign differing: the form that covers the byte.
+      {" 1.00000000000000E+0000 2.00000000000000E+0000",
+       " 1.00000000000000E+0000-2.00000000000000E+0000", 23, uint64_t{0x4000000000000000} * 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UlpsAtDifference(c.first, c.second, c.column), c.ulps)
@@ -80,16 +86,17 @@ TEST(ReplayUnit, FirstDifferingLine) {
     std::string first, second;
     std::optional<int64_t> line;  // nothing: the same bytes
     std::optional<std::string> firstLine, secondLine;
+    std::size_t column = 0;  // of the first differing byte in that line
   };
   const std::string big(100000, 'x');  // the difference beyond the first block read
   const Case cases[] = {
       {"a\r\nb\r\n", "a\r\nb\r\n", std::nullopt, {}, {}},
-      {"a\r\nbc\r\nd\r\n", "a\r\nbx\r\nd\r\n", 2, "bc", "bx"},
-      {"a\r\nb\r\n", "a\r\nb\r\nc\r\n", 3, std::nullopt, "c"},
-      {"a\r\nb\r\n", "a\r\nb\n", 2, "b\\r\\n", "b\\n"},
-      {"", "x", 1, std::nullopt, "x"},
-      {"1\n" + big + "y\n", "1\n" + big + "z\n", 2, std::string(200, 'x') + "...",
-       std::string(200, 'x') + "..."},
+      {"a\r\nbc\r\nd\r\n", "a\r\nbx\r\nd\r\n", 2, "bc", "bx", 1},
+      {"a\r\nb\r\n", "a\r\nb\r\nc\r\n", 3, std::nullopt, "c", 0},
+      {"a\r\nb\r\n", "a\r\nb\n", 2, "b\\r\\n", "b\\n", 1},
+      {"", "x", 1, std::nullopt, "x", 0},
+      {"1\n" + big + "y\n", "1\n" + big + "z\n", 2, std::string(200, 'x').append("..."),
+       std::string(200, 'x').append("..."), big.size()},
   };
   for (const Case& c : cases) {
     std::optional<FileDifference> d = CompareFiles(write("a", c.first), write("b", c.second));
@@ -98,6 +105,7 @@ TEST(ReplayUnit, FirstDifferingLine) {
     EXPECT_EQ(d->line, *c.line) << c.second;
     EXPECT_EQ(d->first, c.firstLine) << c.second;
     EXPECT_EQ(d->second, c.secondLine) << c.second;
+    EXPECT_EQ(d->column, c.column) << c.second;
   }
   EXPECT_THROW(CompareFiles(dir / "a", dir / "absent"), std::runtime_error);
   fs::remove_all(dir);
@@ -121,6 +129,10 @@ TEST(ReplayUnit, ShardsTakeEveryDataSetOnce) {
   for (const char* bad : {"0/3", "4/3", "1/0", "3", "1/3x", "-1/3", "/3", "1/"}) {
     EXPECT_FALSE(ParseShard(bad).has_value()) << bad;
   }
+  for (const char* good : {"1/1", "9/9", "10/10", "123456789/999999999"}) {
+    EXPECT_TRUE(ParseShard(good).has_value()) << good;
+  }
+  EXPECT_FALSE(ParseShard("1/1234567890").has_value()) << "ten digits";
   ASSERT_TRUE(ParseShard("2/3").has_value());
   EXPECT_EQ(ParseShard("2/3")->index, 2u);
   EXPECT_EQ(ParseShard("2/3")->count, 3u);
@@ -135,6 +147,76 @@ TEST(ReplayUnit, ShardsTakeEveryDataSetOnce) {
       EXPECT_EQ(taken, 1) << path << " in " << n << " shards";
     }
   }
+}
+
+// The walk over several threads: the same data sets in the same order, counted and
+// fingerprinted alike, whatever the number of threads, the shard kept, the DIRs and the links.
+TEST(ReplayUnit, TheWalkFindsTheSameOnAnyNumberOfThreads) {
+  fs::path dir = end_to_end::MakeTempDirectory();
+  auto set = [&](const fs::path& at, bool norv) {
+    fs::path files = norv ? at / "NORV" : at;
+    fs::create_directories(files);
+    std::ofstream(files / SampleFileName) << "";
+    std::ofstream(files / ReferenceFileName) << "";
+  };
+  std::vector<std::string> expected;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "site-" + std::to_string(i % 4) + "/run-" + std::to_string(i);
+    set(dir / "a" / name, i % 3 != 0);
+    expected.push_back(name);
+  }
+  set(dir / "a/site-1/run-5/inner", true);  // a data set below another one's directory
+  set(dir / "a/deep/1/2/3/4", true);
+  expected.insert(expected.end(), {"deep/1/2/3/4", "site-1/run-5/inner"});
+  fs::create_directories(dir / "a/empty/NORV");
+  fs::create_directories(dir / "a/half");
+  std::ofstream(dir / "a/half" / SampleFileName) << "";  // one input: no data set
+  // The second DIR is a data set itself.
+  set(dir / "b", false);
+  std::sort(expected.begin(), expected.end());
+  fs::create_directory_symlink(dir / "a", dir / "a/site-2/back");  // followed: a way back up
+  fs::create_directory_symlink(dir / "b", dir / "a/site-3/b");     // followed: into the other DIR
+
+  for (bool follow : {false, true}) {
+    Archive archive = OpenArchive({(dir / "a").string(), (dir / "b").string()}, follow);
+    auto all = [](const std::string&) { return true; };
+    Discovered one = FindDataSets(archive, all, 1);
+    std::vector<std::string> found;
+    for (const FoundSet& s : one.sets) {
+      if (s.root == 0 && s.relative != "site-3/b") found.push_back(s.relative);
+    }
+    EXPECT_EQ(found, expected) << "follow links " << follow;
+    ASSERT_FALSE(one.sets.empty());
+    EXPECT_EQ(one.sets.back().root, 1u);
+    EXPECT_EQ(one.sets.back().relative, ".");
+    EXPECT_EQ(one.archiveCount, expected.size() + (follow ? 2 : 1));
+    for (unsigned threads : {2u, 4u, 9u}) {
+      for (uint32_t k : {0u, 1u, 2u}) {
+        auto keep = [&](const std::string& relative) {
+          return k == 0 || InShard(relative, Shard{k, 2});
+        };
+        Discovered many = FindDataSets(archive, keep, threads);
+        Discovered alone = FindDataSets(archive, keep, 1);
+        EXPECT_EQ(many.archiveCount, one.archiveCount) << threads;
+        EXPECT_EQ(many.fingerprint, one.fingerprint) << threads;
+        ASSERT_EQ(many.sets.size(), alone.sets.size()) << threads << " threads, shard " << k;
+        for (std::size_t i = 0; i < many.sets.size(); ++i) {
+          EXPECT_EQ(many.sets[i].root, alone.sets[i].root) << i;
+          EXPECT_EQ(many.sets[i].relative, alone.sets[i].relative) << i;
+        }
+      }
+    }
+  }
+  // What fails on one thread reaches the caller, and the others stop.
+  Archive archive = OpenArchive({(dir / "a").string()}, false);
+  for (unsigned threads : {1u, 4u}) {
+    auto fails = [](const std::string& relative) {
+      if (relative == "site-2/run-14") throw std::runtime_error("kept no more");
+      return true;
+    };
+    EXPECT_THROW(FindDataSets(archive, fails, threads), std::runtime_error) << threads;
+  }
+  fs::remove_all(dir);
 }
 
 TEST(ReplayUnit, CommandLine) {
