@@ -189,7 +189,7 @@ TEST(PosixFileCalls, WriteThatFailsPartWayIsTakenBack) {
   EXPECT_EQ(ReadBytes(path), std::string(128, 'a')) << "part of the failed block stayed";
   EXPECT_EQ(Write(created.handle, "c"), 0);
   EXPECT_EQ(Native().Close(created.handle), 0);
-  EXPECT_EQ(ReadBytes(path), std::string(128, 'a') + "c");
+  EXPECT_EQ(ReadBytes(path), std::string(128, 'a').append("c"));
 }
 
 volatile sig_atomic_t interruptions = 0;

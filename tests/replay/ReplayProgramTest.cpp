@@ -202,7 +202,8 @@ TEST_F(ReplayWine, ReplaysAnArchiveThroughTheFixedDirectory) {
 }
 
 // The system's own words for why the program cannot start, as the line of a report wants them:
-// without the period and the line end that its message texts close with.
+// without the period and the line end that its message texts close with, and with the file that
+// some of them name as "%1" filled in.
 TEST_F(ReplayWine, AProgramThatCannotStartFailsEachDataSetWithTheSystemsReason) {
   const std::string notAProgram = root_ + "/not a program.exe";
   WriteFileBytes(notAProgram, "text\r\n");
@@ -221,6 +222,7 @@ TEST_F(ReplayWine, AProgramThatCannotStartFailsEachDataSetWithTheSystemsReason) 
     ASSERT_FALSE(reason.empty());
     EXPECT_EQ(reason.find("system error"), std::string::npos) << "its number, not its text";
     EXPECT_EQ(std::string(" .\r\n").find(reason.back()), std::string::npos) << message;
+    EXPECT_EQ(reason.find('%'), std::string::npos) << message;
   }
 }
 

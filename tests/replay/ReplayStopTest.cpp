@@ -140,8 +140,19 @@ TEST_F(ReplayStop, NoRunStartsAfterTheStop) {
   const std::string json = root_ + "/r.json";
   auto replay = Start({"-j", "1", "--program", HangingProgram(root_), "--report", json});
   WaitFor([&] { return ProcessesMentioning(root_ + "/nap") >= 2; });  // 2022/zero-count hangs
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const std::size_t recorded = LinesIn(json + ".journal") - 1;
+  // The run before the hung one may still be comparing and recording when the hang begins, for
+  // as long as a loaded machine makes it: count once the journal has held still for 0.5 s.
+  std::size_t recorded = LinesIn(json + ".journal");
+  Clock::time_point changed = Clock::now();
+  WaitFor([&] {
+    const std::size_t now = LinesIn(json + ".journal");
+    if (now != recorded) {
+      recorded = now;
+      changed = Clock::now();
+    }
+    return Clock::now() - changed >= std::chrono::milliseconds(500);
+  });
+  recorded -= 1;
   replay->Send(SIGTERM);
   EXPECT_EQ(replay->Finish().exitStatus, 128 + SIGTERM);
   Json report = ParseJson(ReadFileBytes(json));

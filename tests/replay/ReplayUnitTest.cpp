@@ -95,8 +95,8 @@ TEST(ReplayUnit, FirstDifferingLine) {
       {"a\r\nb\r\n", "a\r\nb\r\nc\r\n", 3, std::nullopt, "c", 0},
       {"a\r\nb\r\n", "a\r\nb\n", 2, "b\\r\\n", "b\\n", 1},
       {"", "x", 1, std::nullopt, "x", 0},
-      {"1\n" + big + "y\n", "1\n" + big + "z\n", 2, std::string(200, 'x') + "...",
-       std::string(200, 'x') + "...", big.size()},
+      {"1\n" + big + "y\n", "1\n" + big + "z\n", 2, std::string(200, 'x').append("..."),
+       std::string(200, 'x').append("..."), big.size()},
   };
   for (const Case& c : cases) {
     std::optional<FileDifference> d = CompareFiles(write("a", c.first), write("b", c.second));

@@ -162,7 +162,7 @@ TEST(FaultSweepTest, EveryCallOfTheReport) {
   Outcome failed = RunWith(start, {});  // the sample file is missing
   ASSERT_EQ(failed.status, 1);
   const std::vector<std::string> calls = failed.fake.log;
-  ASSERT_EQ(calls.front(), std::string("OpenToRead ") + SampleFilePath);
+  ASSERT_EQ(calls.front(), std::string("OpenToRead ").append(SampleFilePath));
   for (int32_t n = 2; n <= static_cast<int32_t>(calls.size()); ++n) {
     SCOPED_TRACE(calls[static_cast<std::size_t>(n - 1)]);
     Outcome outcome = RunWith(start, {n, FaultCode, false});

@@ -159,7 +159,7 @@ TEST_F(InputFilesTest, FailuresOfTheSampleFile) {
       {"count out of 32 bits", "2147483648\r\n1 2\r\n", 106, 0, 1},
       {"count above the capacity", "10001\r\n1 2\r\n", 106, 0, 1},
       {"negative count", "-7\r\n1 2\r\n", 106, 0, 1},
-      {"count of 33 bytes", std::string(32, '0') + "5\r\n1 2\r\n", 106, 0, 1},
+      {"count of 33 bytes", std::string(32, '0').append("5\r\n1 2\r\n"), 106, 0, 1},
       {"decimal comma", "2\r\n1,5 2\r\n3 4\r\n", 106, 0, 2},
       {"real of 70 digits", "2\r\n" + longReal + " 5\r\n3 4\r\n", 106, 0, 2},
       {"invalid y", "3\r\n1 2\r\n3 4e\r\n5 6\r\n", 106, 1, 3},
@@ -219,8 +219,8 @@ TEST_F(InputFilesTest, PlatformFailures) {
     int32_t code;
   };
   const Case cases[] = {
-      {"missing directory", std::string("OpenToRead ") + SampleFilePath, 1, 3},
-      {"reference in use", std::string("OpenToRead ") + ReferenceFilePath, 1, 32},
+      {"missing directory", std::string("OpenToRead ").append(SampleFilePath), 1, 3},
+      {"reference in use", std::string("OpenToRead ").append(ReferenceFilePath), 1, 32},
       {"read fails mid-file", "Read", 2, 23},
       {"close fails", "Close", 1, 5},
   };

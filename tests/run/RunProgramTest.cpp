@@ -45,7 +45,7 @@ TEST_F(RunProgramTest, DiskFullInTheMiddleOfTheCommaTable) {
   testing::FakeFiles clean = fake_;
   EXPECT_EQ(Run(), 0);
   fake_.files = clean.files;
-  fake_.fault = {fake_.CallNumber(std::string("Write ") + CommaTablePath, 4), 112, false};
+  fake_.fault = {fake_.CallNumber(std::string("Write ").append(CommaTablePath), 4), 112, false};
   fake_.log.clear();
   fake_.writes.clear();
   EXPECT_EQ(Run(), 1);

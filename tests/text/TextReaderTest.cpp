@@ -148,7 +148,7 @@ TEST_F(TextReaderTest, ConversionThatRaisesLeavesTheReaderAfterItsToken) {
 }
 
 TEST_F(TextReaderTest, TokensAreSeparatedByAnyBlankByte) {
-  Open(std::string("  -12\t7\f\v$1F\0", 14) + "9\r\n 2.5 ");
+  Open(std::string("  -12\t7\f\v$1F\0", 14).append("9\r\n 2.5 "));
   EXPECT_EQ(ReadInteger(file), -12);
   EXPECT_EQ(ReadInteger(file), 7);
   EXPECT_EQ(ReadInteger(file), 31);

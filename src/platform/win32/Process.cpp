@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 
 #include "platform/Process.h"
 #include "platform/win32/WindowsApi.h"
@@ -17,7 +18,9 @@ namespace {
 
 std::mutex spawnLock;
 
-std::string Reason(DWORD code) {
+// The system's text for `code`, without its closing period and line end, and with the file
+// that some texts name as "%1" (a program that is no program, say) filled in as `subject`.
+std::string Reason(DWORD code, const std::string& subject) {
   char text[256] = {};
   DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   nullptr, code, 0, text, sizeof text, nullptr);
@@ -26,7 +29,12 @@ std::string Reason(DWORD code) {
     --length;
   }
   if (length == 0) return "system error " + std::to_string(code);
-  return std::string(text, length);
+  std::string reason(text, length);
+  for (std::size_t at = reason.find("%1"); at != std::string::npos;
+       at = reason.find("%1", at + subject.size())) {
+    reason.replace(at, 2, subject);
+  }
+  return reason;
 }
 
 // One argument as the C runtime's start-up splits a command line: quoted when it is empty or
@@ -95,14 +103,14 @@ ProcessOutcome RunProgram(const std::string& program, const std::vector<std::str
     Handle output{::CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (output.h == INVALID_HANDLE_VALUE) {
-      outcome.error = "cannot create " + outputPath + ": " + Reason(::GetLastError());
+      outcome.error = "cannot create " + outputPath + ": " + Reason(::GetLastError(), outputPath);
       return outcome;
     }
     Handle null{::CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr)};
     if (null.h == INVALID_HANDLE_VALUE) {
-      outcome.error = "cannot open NUL: " + Reason(::GetLastError());
+      outcome.error = "cannot open NUL: " + Reason(::GetLastError(), "NUL");
       return outcome;
     }
     STARTUPINFOA startup{};
@@ -117,7 +125,7 @@ ProcessOutcome RunProgram(const std::string& program, const std::vector<std::str
     if (!::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE,
                           CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, workDir.c_str(),
                           &startup, &info)) {
-      outcome.error = "cannot start " + program + ": " + Reason(::GetLastError());
+      outcome.error = "cannot start " + program + ": " + Reason(::GetLastError(), program);
       return outcome;
     }
     if (job.h != nullptr && !::AssignProcessToJobObject(job.h, info.hProcess)) {
@@ -134,7 +142,7 @@ ProcessOutcome RunProgram(const std::string& program, const std::vector<std::str
     DWORD waited = ::WaitForSingleObject(process.h, LookMilliseconds);
     if (waited == WAIT_OBJECT_0) break;
     if (waited != WAIT_TIMEOUT) {
-      outcome.error = "cannot wait for " + program + ": " + Reason(::GetLastError());
+      outcome.error = "cannot wait for " + program + ": " + Reason(::GetLastError(), program);
       return outcome;
     }
     if (limits.endNow != nullptr && limits.endNow->load()) {
@@ -157,7 +165,8 @@ ProcessOutcome RunProgram(const std::string& program, const std::vector<std::str
   }
   DWORD code = 0;
   if (!::GetExitCodeProcess(process.h, &code)) {
-    outcome.error = "cannot read the exit status of " + program + ": " + Reason(::GetLastError());
+    outcome.error =
+        "cannot read the exit status of " + program + ": " + Reason(::GetLastError(), program);
     return outcome;
   }
   outcome.exitStatus = static_cast<int>(code);
