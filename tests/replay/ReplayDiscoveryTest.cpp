@@ -1,10 +1,19 @@
 // Discovery on its own: which directories are data sets and which of their files a run takes,
-// the order and count of what the walk finds, and what a data set that changed since is.
+// the order and count of what the walk finds, on how many threads, and what a data set that
+// changed since is.
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Process.h"
@@ -76,13 +85,13 @@ TEST_F(ReplayDiscovery, TakesTheFilesSpelledAsWantedThenTheFirstInByteOrder) {
        "VeltoOutB.txt",
        {"CSTAT.txt", "", "", ""}},
   };
+  DataSet set;  // one for every case: nothing of the case before may stay in it
   for (const Case& c : cases) {
     const std::string dir = Make(c.what, c.names);
     Archive archive = OpenArchive({dir}, false);
     Discovered found = FindDataSets(archive);
     ASSERT_EQ(found.sets.size(), 1u) << c.what;
     EXPECT_EQ(found.sets[0].relative, ".") << c.what;
-    DataSet set;
     std::string failure;
     ASSERT_TRUE(ResolveDataSet(archive, found.sets[0], set, failure)) << c.what << ": " << failure;
     EXPECT_EQ(set.path, dir) << c.what;
@@ -161,9 +170,9 @@ TEST_F(ReplayDiscovery, ADIRThatIsNoDirectoryIsRefused) {
 
 // Looked at again when it runs, a data set may have changed since the walk.
 TEST_F(ReplayDiscovery, ADataSetThatChangedSinceTheWalkFails) {
-  const std::string dir = Make("set", {"NORV/VeltoOutC.txt", "NORV/VeltoOutB.txt"});
-  Make("outside", {"CSTAT.txt"});
-  Archive archive = OpenArchive({dir}, false);
+  const std::string dir = Make("archive/set", {"NORV/VeltoOutC.txt", "NORV/VeltoOutB.txt"});
+  Make("outside", {"CSTAT.txt", "VeltoOutC.txt"});
+  Archive archive = OpenArchive({root_ + "/archive"}, false);
   const FoundSet found = FindDataSets(archive).sets.at(0);
   auto failure = [&] {
     DataSet set;
@@ -172,13 +181,55 @@ TEST_F(ReplayDiscovery, ADataSetThatChangedSinceTheWalkFails) {
     return why;
   };
   EXPECT_EQ(failure(), "taken");
+  // Its NORV/ moved elsewhere in the archive and linked back: a link that stays inside.
+  fs::rename(dir + "/NORV", root_ + "/archive/moved");
+  fs::create_directory_symlink("../moved", dir + "/NORV");
+  EXPECT_EQ(failure(), "taken");
   fs::create_symlink(root_ + "/outside/CSTAT.txt", dir + "/NORV/CSTAT.txt");
   EXPECT_EQ(failure(), "link outside the archive: NORV/CSTAT.txt");
   fs::remove(dir + "/NORV/CSTAT.txt");
-  fs::remove(dir + "/NORV/VeltoOutB.txt");
+  fs::rename(dir + "/NORV/VeltoOutC.txt", root_ + "/archive/VeltoOutC.txt");
+  fs::create_symlink(root_ + "/outside/VeltoOutC.txt", dir + "/NORV/VeltoOutC.txt");
+  EXPECT_EQ(failure(), "link outside the archive: NORV/VeltoOutC.txt");
+  fs::remove(dir + "/NORV/VeltoOutC.txt");
   EXPECT_EQ(failure(), "no data set now: the input files are gone");
   fs::remove_all(dir);
   EXPECT_EQ(failure().rfind("cannot read " + dir + ": ", 0), 0u) << failure();
+}
+
+// The walk looks at `threads` directories at a time (by default as many as the processors this
+// process may use, up to 4): each data set's `keep` waits until that many threads have come.
+TEST_F(ReplayDiscovery, WalksOnAsManyThreadsAsAsked) {
+  for (int i = 0; i < 16; ++i) {
+    Make("archive/" + std::to_string(i), {"NORV/VeltoOutC.txt", "NORV/VeltoOutB.txt"});
+  }
+  Archive archive = OpenArchive({root_ + "/archive"}, false);
+  cpu_set_t usable;
+  ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+  const unsigned byDefault = std::min(static_cast<unsigned>(CPU_COUNT(&usable)), 4u);
+  for (unsigned threads : {0u, 2u, 4u}) {
+    const unsigned expected = threads == 0 ? byDefault : threads;
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::set<std::thread::id> seen;
+    bool gaveUp = false;  // once one has waited in vain, the others do not wait as well
+    Discovered found = FindDataSets(
+        archive,
+        [&](const std::string&) {
+          std::unique_lock<std::mutex> hold(lock);
+          seen.insert(std::this_thread::get_id());
+          arrived.notify_all();
+          if (!arrived.wait_for(hold, std::chrono::seconds(10),
+                                [&] { return gaveUp || seen.size() >= expected; })) {
+            gaveUp = true;
+          }
+          return true;
+        },
+        threads);
+    EXPECT_EQ(found.sets.size(), 16u) << threads << " threads";
+    EXPECT_EQ(seen.size(), expected) << threads << " threads";
+    EXPECT_FALSE(gaveUp) << threads << " threads";
+  }
 }
 
 }  // namespace
