@@ -11,10 +11,6 @@ namespace curves::replay {
 
 namespace {
 
-std::string ShardName(uint32_t index, uint32_t count) {
-  return std::to_string(index) + "/" + std::to_string(count);
-}
-
 std::string Roots(const ReportInfo& info) {
   std::string text;
   for (const std::string& root : info.roots) text += (text.empty() ? "" : " ") + root;

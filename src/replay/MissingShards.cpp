@@ -88,7 +88,7 @@ UnlistedSets FindUnlistedSets(const std::vector<ReportInfo>& reports,
     const auto i = static_cast<std::size_t>(shortfallOf[shard]);
     ReportedSet unlisted{DataSetPath(naming[i], set), Outcome{}};
     if (shortfalls[i].named.count(unlisted.path) != 0) continue;
-    const std::string name = std::to_string(shard) + "/" + std::to_string(count);
+    const std::string name = ShardName(shard, count);
     unlisted.outcome.status = Status::NotRun;
     unlisted.outcome.message = shortfalls[i].reported
                                    ? "not named in the report of its shard " + name
@@ -99,7 +99,7 @@ UnlistedSets FindUnlistedSets(const std::vector<ReportInfo>& reports,
     if (result.sets[i].size() == shortfalls[i].absent) continue;
     std::string shards;
     for (uint32_t shard : shortfalls[i].shards) {
-      shards += (shards.empty() ? "" : ", ") + std::to_string(shard) + "/" + std::to_string(count);
+      shards += (shards.empty() ? "" : ", ") + ShardName(shard, count);
     }
     result.why = roots + " holds " + std::to_string(result.sets[i].size()) +
                  " data sets of shard " + shards + " that no report names, the reports leave out " +

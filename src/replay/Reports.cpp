@@ -230,18 +230,21 @@ bool DataSetFromJson(const Json& json, ReportedSet& set, std::string& error) {
   return true;
 }
 
+namespace {
+
+// ["a", "b"]
+std::string JsonStrings(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (const std::string& text : texts) out += (out.size() == 1 ? "" : ", ") + JsonString(text);
+  return out + "]";
+}
+
+}  // namespace
+
 std::string InfoJson(const ReportInfo& info) {
   std::string out = "\"complete\": " + std::string(info.complete ? "true" : "false");
   if (!info.signal.empty()) out += ", \"signal\": " + JsonString(info.signal);
-  out += ", \"roots\": [";
-  for (std::size_t i = 0; i < info.roots.size(); ++i) {
-    out += (i == 0 ? "" : ", ") + JsonString(info.roots[i]);
-  }
-  out += "], \"dirs\": [";
-  for (std::size_t i = 0; i < info.dirs.size(); ++i) {
-    out += (i == 0 ? "" : ", ") + JsonString(info.dirs[i]);
-  }
-  out += "]";
+  out += ", \"roots\": " + JsonStrings(info.roots) + ", \"dirs\": " + JsonStrings(info.dirs);
   if (info.followLinks) out += ", \"follow links\": true";
   out += ", \"archive\": " + JsonString(info.archive) +
          ", \"program\": {\"path\": " + JsonString(info.programPath) +

@@ -38,6 +38,10 @@ uint32_t ShardOf(std::string_view relative, uint32_t count) {
   return static_cast<uint32_t>(StableHash(relative) % count) + 1;
 }
 
+std::string ShardName(uint32_t index, uint32_t count) {
+  return std::to_string(index) + "/" + std::to_string(count);
+}
+
 bool InShard(std::string_view relative, Shard shard) {
   return ShardOf(relative, shard.count) == shard.index;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace curves::replay {
@@ -24,6 +25,9 @@ uint64_t StableHash(std::string_view bytes);
 // The shard K of `count` that the data set at `relative` (its way down from its DIR, with "/")
 // lies in.
 uint32_t ShardOf(std::string_view relative, uint32_t count);
+
+// The shard as reports and notes name it: "K/N".
+std::string ShardName(uint32_t index, uint32_t count);
 
 // True when the data set at `relative` (its way down from its DIR, with "/") is in `shard`.
 bool InShard(std::string_view relative, Shard shard);
