@@ -54,7 +54,20 @@ TEST_F(ReplayProgram, ADirectoryItCannotReadIsOneFailedDataSet) {
   std::vector<std::string> arguments = {CURVES_REPLAY_PROGRAM, "--report", json, archive_};
   std::vector<std::string> argv;
   if (::geteuid() == 0) {
-    // Root reads any directory: the replay runs as nobody, on a tree nobody may read.
+    // Root reads any directory: the replay runs as nobody, on a tree nobody may read. Nobody
+    // must reach the programs, which a checkout under a private directory does not let it.
+    const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
+    const std::string replay = CURVES_REPLAY_PROGRAM;
+    for (const std::string& program :
+         {replay, (fs::path(replay).parent_path() / "curves").string()}) {
+      std::vector<std::string> check = asNobody;
+      check.insert(check.end(), {"test", "-x", program});
+      if (end_to_end::RunProcess(check, root_, {}).exitStatus != 0) {
+        GTEST_SKIP() << "the user nobody cannot run " << program
+                     << " (a directory on its way is closed to others)";
+      }
+    }
     for (const std::string& dir : {root_, tmp_, archive_}) {
       for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
            ++it) {
@@ -71,7 +84,7 @@ TEST_F(ReplayProgram, ADirectoryItCannotReadIsOneFailedDataSet) {
       }
       fs::permissions(dir, fs::perms::all);
     }
-    argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv = asNobody;
   }
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   end_to_end::ProcessResult run = end_to_end::RunProcess(argv, root_, {"TMPDIR=" + tmp_});
